@@ -1,0 +1,60 @@
+#include "App.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Controller/start.hpp"
+
+namespace game {
+
+namespace fs = std::filesystem;
+
+namespace {
+Flags initialFlags(bool debug) {
+  Flags f;
+  f.isDebug = debug;
+  return f;
+}
+}  // namespace
+
+App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debug)
+    : rt(runtime),
+      flags(initialFlags(debug)),
+      config(Config::make(runtime.display.height(),
+                          runtime.device().platformName == "iPhone OS" ? runtime.device().identifierForVendor
+                                                                       : runtime.device().deviceId,
+                          serverAddress)),
+      print(flags.isDebug),
+      lib(runtime, print, config),
+      randomString(runtime.random),
+      analytics(runtime),
+      sceneFlow(runtime, config, ads, analytics),
+      playerInfo(lib, print),
+      start_(std::make_unique<start>(*this)) {
+  rt.log.setSink([this](const std::string& line) { dprint(print, line); });
+  std::error_code ec;
+  fs::create_directories(rt.files.dir(platform::Base::Documents), ec);
+  fs::create_directories(rt.files.dir(platform::Base::Temporary), ec);
+}
+
+App::~App() { rt.log.setSink({}); }
+
+fs::path App::resourcePath(const std::string& name) const {
+  return rt.files.resolve(platform::Base::Resource, name).value_or(fs::path());
+}
+
+void App::run() {
+  notification.init({config.push_app_key, config.push_sender_id});
+  // Files in the temporary directory last one run; its folders stay.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(rt.files.dir(platform::Base::Temporary), ec)) {
+    std::error_code kind;
+    if (entry.is_directory(kind)) continue;
+    std::error_code removeError;
+    if (!fs::remove(entry.path(), removeError))
+      dprint(print, "Error removing file: " + entry.path().filename().string() + ":" + removeError.message());
+  }
+  sceneFlow.changeScene(start::kName);
+}
+
+}  // namespace game

@@ -1,0 +1,53 @@
+#pragma once
+// The App context: everything the system keeps for the whole run, in place of globals. Every
+// scene, model and view receives it by reference.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Controller/playerInfo.hpp"
+#include "Module/library.hpp"
+#include "Module/print.hpp"
+#include "Module/sceneFlow.hpp"
+#include "Module/utils.hpp"
+#include "Plugin/ads.hpp"
+#include "Plugin/analytics.hpp"
+#include "Plugin/notification.hpp"
+#include "main_config.hpp"
+#include "platform/Runtime.hpp"
+
+namespace game {
+
+class start;
+
+struct App {
+  // `debug` is the value the debug flag takes at start (false in the shipped game).
+  App(platform::Runtime& runtime, const std::string& serverAddress, bool debug = false);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  platform::Runtime& rt;
+  Flags flags;
+  Config config;
+  Print print;
+  library lib;
+  RandomString randomString;
+  game::analytics analytics;
+  game::ads ads;
+  game::notification notification;
+  game::sceneFlow sceneFlow;
+  game::playerInfo playerInfo;
+
+  // A file shipped with the app, by its name under the resource directory ("Images/…").
+  std::filesystem::path resourcePath(const std::string& name) const;
+
+  // The entry steps after the configuration: start the plugins, empty the temporary
+  // directory of files, go to the start scene.
+  void run();
+
+ private:
+  std::unique_ptr<start> start_;
+};
+
+}  // namespace game

@@ -1,0 +1,154 @@
+#include "Controller/playerInfo.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Module/fatal.hpp"
+#include "Module/library.hpp"
+#include "Module/print.hpp"
+
+namespace game {
+
+std::optional<json> toNumber(const json& v) {
+  double d = 0;
+  if (v.is_number()) {
+    d = v.get<double>();
+  } else if (v.is_string()) {
+    const std::string s = v.get<std::string>();
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    d = std::strtod(begin, &end);
+    if (end == begin) return std::nullopt;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    if (*end != '\0') return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(d)) return std::nullopt;
+  if (v.is_number_integer()) return v;
+  if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) return json(static_cast<long long>(d));
+  return json(d);
+}
+
+const std::vector<playerInfo::Field>& playerInfo::fields() {
+  static const std::vector<Field> table{
+      {"beganTime", nullptr, true},
+      {"login_time", 0},
+      {"strength", 0},
+      {"strength_limit", 100},
+      {"potion", nullptr},
+      {"potionLimit", 20},
+      {"recoveryTime", nullptr},
+      {"storyPhase", 1},
+      {"shortStory", 1},
+      {"prologue", 0},
+      {"twitter", 0},
+      {"review", 0},
+      {"tutorial", 0},
+      {"login_num", 0},
+      {"level", 1},
+      {"lap", 1},
+      {"share_date", 0},
+      {"is_share", 1},
+      {"charge_diff", 1800},
+      {"chargeShare", 0},
+      {"roulette_diff", 300},
+      {"roulette_time", 0},
+      {"rarity", 0},
+      {"exp_num", 0},
+      {"iab_exp", 1},
+      {"iab_rare", 1},
+      {"love_point", 0},
+      {"mission", 1},
+      {"selected", 1},
+      {"ticket", 0},
+      {"sub_ticket", 0},
+      {"ticket_date", 0},
+      {"first_name", "美咲", true},
+      {"last_name", "青葉", true},
+      {"response", nullptr},
+      {"happy_end", 0},
+      {"super_happy_end", 0},
+  };
+  return table;
+}
+
+void playerInfo::init() {
+  if (load() == -1) save();
+}
+
+int playerInfo::load() {
+  auto text = lib_.readText(kFile);
+  if (!text) return -1;
+  json decoded = json::parse(*text, nullptr, false);
+  if (decoded.is_discarded() || !(decoded.is_object() || decoded.is_array())) {
+    // Keep what was there, so progress can be recovered by hand, before defaults replace it.
+    lib_.writeText(std::string(kFile) + ".bad", *text);
+    dprint(print_, "playerInfo: undecodable record kept as playerInfo.txt.bad");
+    return -1;
+  }
+  setAll(decoded);
+  return 0;
+}
+
+void playerInfo::setAll(const json& data) {
+  if (data.is_null()) fatal("Fatal error : not found data");
+  json record = json::object();
+  for (const Field& f : fields()) {
+    const json given = data.is_object() && data.contains(f.name) ? data.at(f.name) : json();
+    if (f.text) {
+      if (!given.is_null()) record[f.name] = given;
+      else if (!f.fallback.is_null()) record[f.name] = f.fallback;
+      continue;
+    }
+    if (auto n = toNumber(given)) record[f.name] = *n;
+    else if (!f.fallback.is_null()) record[f.name] = f.fallback;
+  }
+  playerInfoData = std::move(record);
+  reload();
+}
+
+void playerInfo::set(const std::string& key, const json& value) {
+  if (key.empty()) fatal("Fatal error : not found key");
+  if (value.is_null()) fatal("Fatal error : not found value");
+  if (!playerInfoData.is_object()) playerInfoData = json::object();
+  playerInfoData[key] = value;
+  reload();
+}
+
+std::optional<int> playerInfo::save() {
+  if (!playerInfoData.is_object()) return -1;
+  if (playerInfoData.empty()) {
+    setAll(json::object());
+    return std::nullopt;
+  }
+  if (lib_.writeText(kFile, playerInfoData.dump(-1, ' ', false, json::error_handler_t::replace)) != 0) {
+    dprint(print_, "playerInfo: save failed");
+    return -1;
+  }
+  dispatchEvent({"playerInfo-save", {{"data", playerInfoData}}});
+  return 0;
+}
+
+void playerInfo::reload() {
+  save();
+  dispatchEvent({"playerInfo-reload", {{"data", playerInfoData}}});
+}
+
+void playerInfo::restart() {
+  playerInfoData["strength"] = 0;
+  playerInfoData["selected"] = 1;
+  playerInfoData["storyPhase"] = 1;
+  playerInfoData["shortStory"] = 1;
+  save();
+}
+
+double playerInfo::num(const char* key) const {
+  if (!playerInfoData.is_object()) return 0;
+  auto it = playerInfoData.find(key);
+  if (it == playerInfoData.end()) return 0;
+  auto n = toNumber(*it);
+  return n ? n->get<double>() : 0;
+}
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#pragma once
+// The player record: the player's progress on the device, kept as one JSON object in
+// "playerInfo.txt", normalised on load, saved after every change.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "Module/object.hpp"
+
+namespace game {
+
+class library;
+class Print;
+
+class playerInfo : public EventObject {
+ public:
+  static constexpr const char* kFile = "playerInfo.txt";
+
+  playerInfo(library& lib, Print& print) : lib_(lib), print_(print) {}
+
+  // The record. Other modules read it, and may assign fields and then `save`.
+  json playerInfoData = json::object();
+
+  void init();
+  // 0 when the file was read and normalised; -1 when there is none or it does not decode
+  // (an undecodable file is first kept beside it as "playerInfo.txt.bad").
+  int load();
+  void setAll(const json& data);
+  void set(const std::string& key, const json& value);
+  // 0 written, -1 failed, nothing when the empty record was filled with defaults instead.
+  std::optional<int> save();
+  void reload();
+  void restart();
+
+  // A field as a number (0 when absent or not a number).
+  double num(const char* key) const;
+
+  // Every field the load normalises, with its default (null: stays absent when missing;
+  // `text`: kept as given, not converted to a number).
+  struct Field {
+    const char* name;
+    json fallback;
+    bool text = false;
+  };
+  static const std::vector<Field>& fields();
+
+ private:
+  library& lib_;
+  Print& print_;
+};
+
+// A stored value as a number: numbers stay (when finite), numeric strings convert, anything
+// else is missing. Whole numbers come back as JSON integers.
+std::optional<json> toNumber(const json& v);
+
+}  // namespace game

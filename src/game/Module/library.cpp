@@ -1,0 +1,138 @@
+#include "Module/library.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Module/fatal.hpp"
+#include "Module/print.hpp"
+#include "main_config.hpp"
+#include "platform/Runtime.hpp"
+
+namespace game {
+
+namespace fs = std::filesystem;
+
+library::library(platform::Runtime& rt, Print& print, const Config& config) : rt_(rt), print_(print), config_(config) {}
+
+int library::writeText(const std::string& name, const std::string& text, Base base, bool ownerOnly) {
+  auto path = rt_.files.resolve(base, name);
+  if (!path) {
+    dprint(print_, "writeText: refused name", name);
+    return -1;
+  }
+  if (platform::Files::writeAtomic(*path, text, ownerOnly)) return 0;
+  // Make the folders named in the path (runs of letters and digits followed by "/"), then retry.
+  std::string folders;
+  std::string run;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      run += c;
+    } else if (c == '/' && !run.empty()) {
+      folders += (folders.empty() ? "" : "/") + run;
+      createDirectory(folders, base);
+      run.clear();
+    } else {
+      run.clear();
+    }
+  }
+  if (platform::Files::writeAtomic(*path, text, ownerOnly)) return 0;
+  dprint(print_, "writeText: cannot write", name);
+  return -1;
+}
+
+std::optional<std::string> library::readText(const std::string& name, Base base) {
+  auto path = rt_.files.resolve(base, name);
+  if (!path) return std::nullopt;
+  return platform::Files::read(*path);
+}
+
+void library::createDirectory(const std::string& dirName, Base base) {
+  if (dirName.empty()) fatal("Error!: dirName is nil value");
+  auto path = rt_.files.resolve(base, dirName);
+  if (!path) return;
+  std::error_code ec;
+  fs::create_directories(*path, ec);
+}
+
+bool library::existsDirectory(const std::string& dirName, Base base) {
+  auto path = rt_.files.resolve(base, dirName);
+  std::error_code ec;
+  return path && fs::is_directory(*path, ec);
+}
+
+void library::deleteDocument(const std::string& docName, const std::string& folder) {
+  if (docName.empty()) fatal("Error!: docName is nil value");
+  auto path = rt_.files.resolve(Base::Documents, folder.empty() ? docName : folder + "/" + docName);
+  std::error_code ec;
+  if (path && fs::is_regular_file(*path, ec) && fs::remove(*path, ec)) {
+    dprint(print_, "deleteDocument: file removed");
+  } else {
+    dprint(print_, "deleteDocument: file does not exist");
+  }
+}
+
+void library::cleanDirectory(const std::string& dirName, Base base) {
+  if (dirName.empty()) fatal("Error!: dirName is nil value");
+  auto path = rt_.files.resolve(base, dirName);
+  std::error_code ec;
+  if (!path || !fs::is_directory(*path, ec)) return;
+  for (const auto& entry : fs::directory_iterator(*path, ec)) {
+    const std::string name = entry.path().filename().string();
+    dprint(print_, "Found file: " + name);
+    deleteDocument(name, dirName);
+  }
+}
+
+void library::showModal() {
+  if (loadingModalGroup_ && !loadingModalGroup_->removed()) return;
+  auto& display = rt_.display;
+  const float W = config_.W, H = config_.H;
+  hiding_ = false;
+  loadingModalGroup_ = display.newGroup();
+  auto* g = loadingModalGroup_.get();
+  auto blocker = display.newRect(g, 0, 0, W, H);
+  blocker->alpha = 0;
+  blocker->isHitTestable = true;
+  blocker->addTouchListener([](const platform::TouchEvent&) { return true; });
+  blocker->addTapListener([](const platform::TapEvent&) { return true; });
+  auto panel = display.newRoundedRect(g, (W - 350) / 2, (H - 250) / 2, 350, 250, 5);
+  panel->setFillColor(0, 0, 0, 200);
+  auto label = display.newText(g, "読み込み中...", 0, 0, 30, true);
+  label->x = W / 2;
+  label->y = H / 2 + 80;
+  spinner_ = display.newSpinner(g, (W - 100) / 2, H / 2 - 20 - 50, 100, 100);
+  spinner_->start();
+  g->setReferencePoint(platform::ReferencePoint::Center);
+  g->xScale = g->yScale = 0.2f;
+  platform::Tween grow;
+  grow.xScale = 1.f;
+  grow.yScale = 1.f;
+  grow.time = 300;
+  grow.easing = platform::easing::outBack;
+  rt_.transitions.to(loadingModalGroup_, grow);
+}
+
+void library::hideModal() {
+  if (!loadingModalGroup_ || hiding_) return;
+  if (loadingModalGroup_->removed()) {
+    forgetModal();
+    return;
+  }
+  hiding_ = true;
+  platform::Tween fade;
+  fade.alpha = 0.f;
+  fade.time = 200;
+  fade.easing = platform::easing::inBack;
+  fade.onComplete = [this](platform::DisplayObject&) { forgetModal(); };
+  rt_.transitions.to(loadingModalGroup_, fade);
+}
+
+void library::forgetModal() {
+  if (spinner_) spinner_->stop();
+  spinner_.reset();
+  if (loadingModalGroup_) loadingModalGroup_->removeSelf();
+  loadingModalGroup_.reset();
+  hiding_ = false;
+}
+
+}  // namespace game

@@ -1,0 +1,48 @@
+#pragma once
+// The library: text files under the three base directories, and the loading modal.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Display.hpp"
+#include "platform/Files.hpp"
+
+namespace platform {
+class Runtime;
+}
+
+namespace game {
+
+class Print;
+struct Config;
+using platform::Base;
+
+class library {
+ public:
+  library(platform::Runtime& rt, Print& print, const Config& config);
+
+  // Replaces the file's content atomically; makes the folders of the path when the first try
+  // fails. 0 on success, -1 on failure (reported on the debug output).
+  int writeText(const std::string& name, const std::string& text, Base base = Base::Documents, bool ownerOnly = false);
+  std::optional<std::string> readText(const std::string& name, Base base = Base::Documents);
+  void createDirectory(const std::string& dirName, Base base = Base::Documents);
+  bool existsDirectory(const std::string& dirName, Base base = Base::Documents);
+  void deleteDocument(const std::string& docName, const std::string& folder = {});
+  void cleanDirectory(const std::string& dirName, Base base = Base::Documents);
+
+  void showModal();
+  void hideModal();
+  bool modalShowing() const { return loadingModalGroup_ != nullptr; }
+  const std::shared_ptr<platform::Group>& loadingModalGroup() const { return loadingModalGroup_; }
+
+ private:
+  void forgetModal();
+  platform::Runtime& rt_;
+  Print& print_;
+  const Config& config_;
+  std::shared_ptr<platform::Group> loadingModalGroup_;
+  std::shared_ptr<platform::Spinner> spinner_;
+  bool hiding_ = false;
+};
+
+}  // namespace game

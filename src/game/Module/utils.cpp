@@ -1,0 +1,118 @@
+#include "Module/utils.hpp"
+
+#include <cctype>
+
+#include "platform/Random.hpp"
+
+namespace game {
+
+std::string changeSeconds(long long seconds) {
+  if (seconds < 0) seconds = 0;
+  const long long minutes = (seconds / 60) % 60;
+  const long long rest = seconds % 60;
+  return std::to_string(minutes) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
+}
+
+std::string url_encode(std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "%0D%0A";
+    } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string basename(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() >= 4 && name.substr(name.size() - 4) == ".dds") name.remove_suffix(4);
+  return std::string(name);
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+namespace {
+// One class escape as in patterns: %a letters, %d digits, %l lower, %u upper, %s space,
+// %w alphanumerics, %x hex digits, %p punctuation, %c controls; anything else is itself.
+bool matchEscape(char cls, unsigned char c) {
+  switch (cls) {
+    case 'a': return std::isalpha(c);
+    case 'd': return std::isdigit(c);
+    case 'l': return std::islower(c);
+    case 'u': return std::isupper(c);
+    case 's': return std::isspace(c);
+    case 'w': return std::isalnum(c);
+    case 'x': return std::isxdigit(c);
+    case 'p': return std::ispunct(c);
+    case 'c': return std::iscntrl(c);
+    case 'A': return !std::isalpha(c);
+    case 'D': return !std::isdigit(c);
+    case 'L': return !std::islower(c);
+    case 'U': return !std::isupper(c);
+    case 'S': return !std::isspace(c);
+    case 'W': return !std::isalnum(c);
+    default: return static_cast<unsigned char>(cls) == c;
+  }
+}
+
+// Whether byte `c` is in the set described like the inside of a bracket class: escapes,
+// ranges ("a-z"), plain characters, and a leading "^" for the complement.
+bool inClass(const std::string& cls, unsigned char c) {
+  if (cls == ".") return true;
+  std::size_t i = 0;
+  bool negate = false;
+  if (!cls.empty() && cls[0] == '^') {
+    negate = true;
+    i = 1;
+  }
+  bool found = false;
+  while (i < cls.size() && !found) {
+    if (cls[i] == '%' && i + 1 < cls.size()) {
+      found = matchEscape(cls[i + 1], c);
+      i += 2;
+    } else if (i + 2 < cls.size() && cls[i + 1] == '-') {
+      found = static_cast<unsigned char>(cls[i]) <= c && c <= static_cast<unsigned char>(cls[i + 2]);
+      i += 3;
+    } else {
+      found = static_cast<unsigned char>(cls[i]) == c;
+      i += 1;
+    }
+  }
+  return found != negate;
+}
+}  // namespace
+
+const std::vector<char>& RandomString::set(const std::string& characterClass) {
+  auto it = sets_.find(characterClass);
+  if (it != sets_.end()) return it->second;
+  std::vector<char> chars;
+  if (!characterClass.empty())
+    for (int b = 0; b < 256; ++b)
+      if (inClass(characterClass, static_cast<unsigned char>(b))) chars.push_back(static_cast<char>(b));
+  return sets_.emplace(characterClass, std::move(chars)).first->second;
+}
+
+std::string RandomString::operator()(std::size_t length, const std::string& characterClass) {
+  const auto& chars = set(characterClass);
+  std::string out;
+  if (chars.empty()) return out;
+  out.reserve(length);
+  for (std::size_t i = 0; i < length; ++i)
+    out += chars[static_cast<std::size_t>(random_.range(0, static_cast<long long>(chars.size()) - 1))];
+  return out;
+}
+
+}  // namespace game

@@ -1,0 +1,36 @@
+#pragma once
+// Small text functions shared by every scene.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Random;
+}
+
+namespace game {
+
+// Minutes (modulo 60) and seconds: 65 gives "1:05", 3605 gives "0:05".
+std::string changeSeconds(long long seconds);
+// Form encoding: each line break (CR LF, CR or LF) becomes "%0D%0A", ASCII letters and digits
+// stay, spaces become "+", every other byte becomes "%" and two upper-case hex digits.
+std::string url_encode(std::string_view text);
+// The part after the last "/", without a final ".dds".
+std::string basename(std::string_view path);
+bool startsWith(std::string_view text, std::string_view prefix);
+
+// Random strings whose characters are drawn uniformly from the bytes matching a character
+// class ("%l%d" gives "0"–"9" and "a"–"z"; "." every byte). Sets are worked out once per class.
+class RandomString {
+ public:
+  explicit RandomString(platform::Random& random) : random_(random) {}
+  std::string operator()(std::size_t length, const std::string& characterClass = ".");
+  const std::vector<char>& set(const std::string& characterClass);
+
+ private:
+  platform::Random& random_;
+  std::map<std::string, std::vector<char>> sets_;
+};
+
+}  // namespace game

@@ -1,0 +1,32 @@
+#include "View/start_view.hpp"
+
+#include "App.hpp"
+
+namespace game {
+
+void start_view::create(platform::Group& parent) {
+  auto& display = app_.rt.display;
+  group_ = display.newGroup(&parent);
+  const long long still = app_.rt.random.range(1, 9);
+  display.newImage(group_.get(), app_.resourcePath(app_.config.ImgDir + "still/" + std::to_string(still) + "/1.jpg"), 0, 0);
+  auto veil = display.newRect(group_.get(), 0, 0, app_.config.W, app_.config.H);
+  veil->setFillColor(255, 255, 255, 150);
+  veil->addTouchListener([](const platform::TouchEvent&) { return true; });
+  veil->addTapListener([](const platform::TapEvent&) { return true; });
+}
+
+void start_view::destroy() {
+  if (!group_) return;
+  auto group = std::move(group_);
+  group_.reset();
+  // The modal fades with the picture: the purge that follows a change of scene may take the
+  // picture away before its fade ends.
+  app_.lib.hideModal();
+  platform::Tween fade;
+  fade.alpha = 0.f;
+  fade.time = 200;
+  fade.onComplete = [](platform::DisplayObject& obj) { obj.removeSelf(); };
+  app_.rt.transitions.to(group, std::move(fade));
+}
+
+}  // namespace game

@@ -1,0 +1,111 @@
+// The entry: reads the settings and the command line, picks a backend, and runs the game.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "game/App.hpp"
+#include "game/Module/fatal.hpp"
+#include "platform/Runtime.hpp"
+#include "platform/ScriptDriver.hpp"
+#include "platform/headless/Headless.hpp"
+#include "platform/sdl/Window.hpp"
+
+namespace {
+
+constexpr double kDefaultHeadlessSeconds = 3;
+
+bool haveDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings& s,
+                std::chrono::steady_clock::time_point launched) {
+  platform::Headless headless(rt);
+  platform::ScriptDriver driver(rt, headless);
+  if (!s.script.empty()) {
+    std::ifstream in(s.script);
+    if (!in) {
+      std::cerr << "solvane: cannot read script " << s.script << '\n';
+      return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (auto err = driver.load(text.str(), s.script.string())) {
+      std::cerr << "solvane: " << *err << '\n';
+      return 2;
+    }
+  }
+  app.run();
+  if (s.firstFrameExit) {
+    headless.frame();
+    headless.draw();
+    std::cout << "first-frame-ms "
+              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count() << '\n';
+    return 0;
+  }
+  if (!s.script.empty()) {
+    if (auto err = driver.run()) {
+      std::cerr << "solvane: " << *err << '\n';
+      return 1;
+    }
+  }
+  const double total = s.seconds ? *s.seconds * 1000 : (s.script.empty() ? kDefaultHeadlessSeconds * 1000 : 0);
+  if (headless.elapsed() < total) headless.advance(total - headless.elapsed());
+  if (!s.screenshot.empty() && !headless.screenshot(s.screenshot)) {
+    std::cerr << "solvane: cannot write " << s.screenshot << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int runWindow(platform::Runtime& rt, game::App& app, const platform::Settings& s,
+              std::chrono::steady_clock::time_point launched) {
+  platform::Window window(rt);
+  app.run();
+  window.run([&] {
+    if (!s.firstFrameExit || rt.exitRequested()) return;
+    std::cout << "first-frame-ms "
+              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count() << '\n';
+    rt.requestExit();
+  });
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto launched = std::chrono::steady_clock::now();
+  platform::Settings settings;
+  try {
+    settings = platform::Settings::defaults(SOLVANE_RESOURCE_DIR, SOLVANE_FONT_DIR);
+  } catch (const std::exception& e) {
+    std::cerr << "solvane: " << e.what() << '\n';
+    return 2;
+  }
+  if (auto err = platform::parseCommandLine(settings, std::vector<std::string>(argv + 1, argv + argc))) {
+    std::cerr << "solvane: " << *err << '\n' << platform::usage();
+    return 2;
+  }
+  if (!settings.headless && !haveDisplay()) {
+    std::cerr << "solvane: no display found, running headless\n";
+    settings.headless = true;
+  }
+  try {
+    platform::Runtime rt(settings);
+    game::App app(rt, settings.server, settings.debug);
+    if (settings.headless) return runHeadless(rt, app, settings, launched);
+    try {
+      return runWindow(rt, app, settings, launched);
+    } catch (const std::runtime_error& e) {
+      std::cerr << "solvane: " << e.what() << "\n";
+      return 1;
+    }
+  } catch (const game::ProgrammingError& e) {
+    std::cerr << "solvane: " << e.what() << '\n';
+    return 70;
+  }
+}

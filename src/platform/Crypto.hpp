@@ -1,0 +1,13 @@
+#pragma once
+// Digests as lower-case hex, and random bytes from the system's generator.
+#include <string>
+#include <string_view>
+
+namespace platform::crypto {
+
+std::string sha1Hex(std::string_view data);
+std::string sha256Hex(std::string_view data);
+// `bytes` random bytes from the operating system's generator, as lower-case hex.
+std::string randomHex(std::size_t bytes);
+
+}  // namespace platform::crypto

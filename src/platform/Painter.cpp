@@ -1,0 +1,201 @@
+#include "Painter.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+SDL_Color withAlpha(Color c, float alpha) {
+  const float a = std::clamp(static_cast<float>(c.a) * alpha / 255.f, 0.f, 255.f);
+  return SDL_Color{c.r, c.g, c.b, static_cast<Uint8>(std::lround(a))};
+}
+
+SDL_FPoint toF(Point p) { return SDL_FPoint{p.x, p.y}; }
+}  // namespace
+
+bool savePicture(SDL_Surface* surface, const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".jpg" || ext == ".jpeg") return IMG_SaveJPG(surface, file.c_str(), 90) == 0;
+  return IMG_SavePNG(surface, file.c_str()) == 0;
+}
+
+std::vector<Point> roundedRectPath(float w, float h, float radius, int perCorner) {
+  radius = std::clamp(radius, 0.f, std::min(w, h) / 2);
+  const float hw = w / 2, hh = h / 2;
+  const Point centres[4] = {{hw - radius, -hh + radius}, {hw - radius, hh - radius}, {-hw + radius, hh - radius},
+                            {-hw + radius, -hh + radius}};
+  std::vector<Point> pts;
+  pts.reserve(static_cast<std::size_t>(4 * perCorner));
+  for (int c = 0; c < 4; ++c) {
+    const float start = -kPi / 2 + static_cast<float>(c) * kPi / 2;
+    for (int i = 0; i < perCorner; ++i) {
+      const float t = perCorner == 1 ? 0.f : static_cast<float>(i) / static_cast<float>(perCorner - 1);
+      const float ang = start + t * kPi / 2;
+      // A square corner sits at the corner point itself.
+      const Point corner = radius > 0 ? Point{centres[c].x + radius * std::cos(ang), centres[c].y + radius * std::sin(ang)}
+                                      : Point{c == 0 || c == 1 ? hw : -hw, c == 1 || c == 2 ? hh : -hh};
+      pts.push_back(corner);
+    }
+  }
+  return pts;
+}
+
+Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+Painter::~Painter() {
+  for (auto& [id, c] : textures_) SDL_DestroyTexture(c.texture);
+}
+
+SDL_Texture* Painter::texture(const std::shared_ptr<Picture>& pic) {
+  auto it = textures_.find(pic->id());
+  if (it != textures_.end()) return it->second.texture;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, pic->surface());
+  if (!t) return nullptr;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  textures_[pic->id()] = Cached{pic, t};
+  return t;
+}
+
+void Painter::sweep() {
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.picture.expired()) {
+      SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Painter::draw(DisplayObject& root, const Affine& base, double appMs) {
+  drawObject(root, base, 255.f, appMs);
+  if (++frames_ % 120 == 0) sweep();
+}
+
+void Painter::drawObject(DisplayObject& obj, const Affine& parent, float parentAlpha, double appMs) {
+  if (!obj.isVisible || obj.removed()) return;
+  const float alpha = parentAlpha * std::clamp(obj.alpha, 0.f, 255.f) / 255.f;
+  if (alpha <= 0.f) return;
+  const Affine m = parent * obj.localTransform();
+  switch (obj.kind()) {
+    case Kind::Group:
+      for (auto& c : static_cast<Group&>(obj).children()) drawObject(*c, m, alpha, appMs);
+      break;
+    case Kind::Image: {
+      auto& img = static_cast<Image&>(obj);
+      if (img.picture()) drawPicture(img.picture(), m, img.localBounds(), Color{255, 255, 255, static_cast<Uint8>(std::lround(alpha))});
+      break;
+    }
+    case Kind::Text: {
+      auto& text = static_cast<Text&>(obj);
+      if (auto& pic = text.picture()) {
+        Color c = text.color;
+        c.a = static_cast<Uint8>(std::lround(static_cast<float>(c.a) * alpha / 255.f));
+        drawPicture(pic, m, text.localBounds(), c);
+      }
+      break;
+    }
+    case Kind::Rect:
+    case Kind::RoundedRect:
+    case Kind::Circle:
+      drawShape(static_cast<Shape&>(obj), m, alpha);
+      break;
+    case Kind::Spinner:
+      drawSpinner(static_cast<Spinner&>(obj), m, alpha, appMs);
+      break;
+  }
+}
+
+void Painter::drawPicture(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b, Color tint) {
+  SDL_Texture* t = texture(pic);
+  if (!t || b.empty()) return;
+  const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
+  const Point corners[4] = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+  const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{toF(m.apply(corners[i])), c, uv[i]};
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, t, v, 4, idx, 6);
+}
+
+void Painter::fillPolygon(const std::vector<Point>& pts, const Affine& m, Color color) {
+  if (pts.size() < 3 || color.a == 0) return;
+  const SDL_Color c{color.r, color.g, color.b, color.a};
+  std::vector<SDL_Vertex> v;
+  Point centre{0, 0};
+  for (auto& p : pts) centre = {centre.x + p.x / static_cast<float>(pts.size()), centre.y + p.y / static_cast<float>(pts.size())};
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const Point& a = pts[i];
+    const Point& b = pts[(i + 1) % pts.size()];
+    v.push_back(SDL_Vertex{toF(m.apply(centre)), c, {0, 0}});
+    v.push_back(SDL_Vertex{toF(m.apply(a)), c, {0, 0}});
+    v.push_back(SDL_Vertex{toF(m.apply(b)), c, {0, 0}});
+  }
+  SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+void Painter::strokePolygon(const std::vector<Point>& outer, const std::vector<Point>& inner, const Affine& m,
+                            Color color) {
+  if (outer.size() != inner.size() || outer.size() < 2 || color.a == 0) return;
+  const SDL_Color c{color.r, color.g, color.b, color.a};
+  std::vector<SDL_Vertex> v;
+  for (std::size_t i = 0; i < outer.size(); ++i) {
+    const std::size_t j = (i + 1) % outer.size();
+    const SDL_FPoint o1 = toF(m.apply(outer[i])), o2 = toF(m.apply(outer[j]));
+    const SDL_FPoint i1 = toF(m.apply(inner[i])), i2 = toF(m.apply(inner[j]));
+    for (SDL_FPoint p : {o1, o2, i2, o1, i2, i1}) v.push_back(SDL_Vertex{p, c, {0, 0}});
+  }
+  SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+void Painter::drawShape(const Shape& s, const Affine& m, float alpha) {
+  const Bounds b = s.localBounds();
+  float radius = 0;
+  int perCorner = 1;
+  if (s.kind() == Kind::RoundedRect) {
+    radius = static_cast<const Rect&>(s).radius();
+    perCorner = 8;
+  } else if (s.kind() == Kind::Circle) {
+    radius = static_cast<const Circle&>(s).radius();
+    perCorner = 12;
+  }
+  const float w = b.width(), h = b.height();
+  Color fill = s.fill;
+  fill.a = withAlpha(s.fill, alpha).a;
+  fillPolygon(roundedRectPath(w, h, radius, perCorner), m, fill);
+  if (s.strokeWidth > 0) {
+    const float sw = s.strokeWidth;
+    Color c = s.stroke;
+    c.a = withAlpha(s.stroke, alpha).a;
+    strokePolygon(roundedRectPath(w + sw, h + sw, radius > 0 ? radius + sw / 2 : 0, perCorner),
+                  roundedRectPath(std::max(0.f, w - sw), std::max(0.f, h - sw), std::max(0.f, radius - sw / 2), perCorner),
+                  m, c);
+  }
+}
+
+void Painter::drawSpinner(const Spinner& s, const Affine& m, float alpha, double appMs) {
+  const Bounds b = s.localBounds();
+  const float r = std::min(b.width(), b.height()) / 2;
+  const int lead = s.started() ? static_cast<int>(appMs / Spinner::kStepMs) % Spinner::kSpokes : 0;
+  for (int i = 0; i < Spinner::kSpokes; ++i) {
+    // Spokes fade behind the leading one, so the brightness runs round clockwise.
+    const int behind = (lead - i + Spinner::kSpokes) % Spinner::kSpokes;
+    const float shade = s.started() ? 1.f - static_cast<float>(behind) / Spinner::kSpokes * 0.8f : 0.35f;
+    const float ang = static_cast<float>(i) * 2 * kPi / Spinner::kSpokes;
+    const Affine spoke = m * Affine::rotate(ang * 180.f / kPi) * Affine::translate(0, -r * 0.68f);
+    const Color c{255, 255, 255, withAlpha(Color{255, 255, 255, static_cast<std::uint8_t>(255 * shade)}, alpha).a};
+    fillPolygon(roundedRectPath(r * 0.16f, r * 0.5f, r * 0.08f, 3), spoke, c);
+  }
+}
+
+}  // namespace platform

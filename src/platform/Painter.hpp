@@ -1,0 +1,53 @@
+#pragma once
+// Draws a display tree with an SDL renderer: the window's, or a software one on a surface.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Display.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace platform {
+
+class Painter {
+ public:
+  explicit Painter(SDL_Renderer* renderer);
+  ~Painter();
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  // Draws `root` with `base` applied on top of its own transform; `appMs` drives spinners.
+  void draw(DisplayObject& root, const Affine& base, double appMs);
+  SDL_Renderer* renderer() const { return renderer_; }
+
+ private:
+  void drawObject(DisplayObject& obj, const Affine& parent, float parentAlpha, double appMs);
+  void drawPicture(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b, Color tint);
+  void drawShape(const Shape& s, const Affine& m, float alpha);
+  void drawSpinner(const Spinner& s, const Affine& m, float alpha, double appMs);
+  void fillPolygon(const std::vector<Point>& pts, const Affine& m, Color c);
+  void strokePolygon(const std::vector<Point>& outer, const std::vector<Point>& inner, const Affine& m, Color c);
+  SDL_Texture* texture(const std::shared_ptr<Picture>& pic);
+  void sweep();
+
+  SDL_Renderer* renderer_;
+  struct Cached {
+    std::weak_ptr<Picture> picture;
+    SDL_Texture* texture;
+  };
+  std::unordered_map<std::uint64_t, Cached> textures_;
+  int frames_ = 0;
+};
+
+// Saves a surface as JPG when the name ends in ".jpg" or ".jpeg", else as PNG.
+bool savePicture(SDL_Surface* surface, const std::filesystem::path& file);
+
+// Corners of a w×h rounded rectangle centred on the origin, clockwise, `perCorner` points each.
+std::vector<Point> roundedRectPath(float w, float h, float radius, int perCorner);
+
+}  // namespace platform

@@ -1,0 +1,187 @@
+#include "Runtime.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "Painter.hpp"
+
+namespace platform {
+
+namespace {
+constexpr float kTapSlop = 14;  // content units a press may move and still count as a tap
+
+std::uint64_t seedFrom(const Settings& s) {
+  if (s.seed) return *s.seed;
+  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+bool anySpinner(const DisplayObject& o) {
+  if (!o.isVisible) return false;
+  if (o.kind() == Kind::Spinner) return static_cast<const Spinner&>(o).started();
+  if (o.kind() == Kind::Group)
+    for (auto& c : static_cast<const Group&>(o).children())
+      if (anySpinner(*c)) return true;
+  return false;
+}
+}  // namespace
+
+Runtime::Runtime(const Settings& settings)
+    : settings_(settings),
+      fonts_(settings.fontRegular, settings.fontBold),
+      display(fonts_, log, kContentWidth, settings.contentHeight),
+      scenes(display, timers, transitions),
+      native(display, trace),
+      files(settings.documents, settings.temporary, settings.resources),
+      random(seedFrom(settings)) {
+  SDL_SetMainReady();
+  IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
+  if (settings.trace) trace.enable(std::cout);
+  wallMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+Runtime::~Runtime() { IMG_Quit(); }
+
+void Runtime::setClock(double appMs, std::int64_t wallMs) {
+  appMs_ = appMs;
+  wallMs_ = wallMs;
+}
+
+int Runtime::addFrameListener(std::function<void(double)> fn, std::string owner) {
+  frame_.push_back({nextHandle_, std::move(owner), std::make_shared<std::function<void(double)>>(std::move(fn))});
+  return nextHandle_++;
+}
+
+void Runtime::removeFrameListener(int handle) {
+  std::erase_if(frame_, [&](const FrameListener& f) { return f.handle == handle; });
+}
+
+void Runtime::removeFrameListeners(const std::string& owner) {
+  std::erase_if(frame_, [&](const FrameListener& f) { return f.owner == owner; });
+}
+
+int Runtime::addSystemListener(std::function<void(SystemEvent)> fn) {
+  system_.emplace_back(nextHandle_, std::make_shared<std::function<void(SystemEvent)>>(std::move(fn)));
+  return nextHandle_++;
+}
+
+void Runtime::removeSystemListener(int handle) {
+  std::erase_if(system_, [&](auto& p) { return p.first == handle; });
+}
+
+void Runtime::suspend() {
+  if (suspended_) return;
+  suspended_ = true;
+  trace.line("system suspend");
+  for (auto& [h, fn] : std::vector(system_)) (*fn)(SystemEvent::Suspend);
+}
+
+void Runtime::resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  trace.line("system resume");
+  for (auto& [h, fn] : std::vector(system_)) (*fn)(SystemEvent::Resume);
+  dirty_ = true;
+}
+
+void Runtime::requestExit() {
+  if (exit_) return;
+  exit_ = true;
+  for (auto& [h, fn] : std::vector(system_)) (*fn)(SystemEvent::Exit);
+}
+
+void Runtime::stepFrame() {
+  if (suspended_) return;
+  bool changed = timers.tick(appMs_);
+  changed = transitions.tick(appMs_) || changed;
+  if (!frame_.empty()) {
+    changed = true;
+    for (auto& f : std::vector(frame_)) (*f.fn)(appMs_);
+  }
+  if (hasRunningSpinner()) {
+    const long long step = static_cast<long long>(appMs_ / Spinner::kStepMs);
+    if (step != lastSpinnerStep_) changed = true;
+    lastSpinnerStep_ = step;
+  }
+  if (changed) dirty_ = true;
+}
+
+bool Runtime::hasRunningSpinner() const { return anySpinner(*display.stagePtr()) || anySpinner(*native.layer()); }
+
+bool Runtime::touch(TouchPhase phase, float x, float y) {
+  dirty_ = true;
+  TouchEvent e{phase, x, y, pressAt_.x, pressAt_.y, nullptr};
+  if (phase != TouchPhase::Began) {
+    if (auto f = display.focus(); f && !f->removed()) {
+      e.target = f.get();
+      const bool handled = f->dispatchTouch(e);
+      if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) display.setFocus(nullptr);
+      if (handled) return true;
+    }
+  }
+  const ObjectPtr root = native.capturesInput() ? ObjectPtr(native.layer()) : ObjectPtr(display.stagePtr());
+  const auto hits = hitTest(root, {x, y});
+  for (const auto& h : hits) {
+    e.target = h.get();
+    if (h->dispatchTouch(e)) break;
+  }
+  return !hits.empty();
+}
+
+bool Runtime::pointerDown(float x, float y) {
+  pressAt_ = {x, y};
+  pressed_ = true;
+  return touch(TouchPhase::Began, x, y);
+}
+
+bool Runtime::pointerMove(float x, float y) {
+  if (!pressed_) return false;
+  return touch(TouchPhase::Moved, x, y);
+}
+
+bool Runtime::pointerUp(float x, float y) {
+  if (!pressed_) return false;
+  pressed_ = false;
+  bool hit = touch(TouchPhase::Ended, x, y);
+  if (std::hypot(x - pressAt_.x, y - pressAt_.y) <= kTapSlop) {
+    const ObjectPtr root = native.capturesInput() ? ObjectPtr(native.layer()) : ObjectPtr(display.stagePtr());
+    const auto hits = hitTest(root, {x, y});
+    for (const auto& h : hits)
+      if (h->dispatchTap(TapEvent{x, y, h.get()})) break;
+    hit = hit || !hits.empty();
+  }
+  return hit;
+}
+
+void Runtime::draw(Painter& painter) {
+  painter.draw(display.stage(), Affine{}, appMs_);
+  painter.draw(*native.layer(), Affine{}, appMs_);
+  dirty_ = false;
+}
+
+bool Runtime::capture(DisplayObject& obj, const std::filesystem::path& file) {
+  const Bounds b = obj.contentBounds();
+  if (b.empty()) return false;
+  const int w = static_cast<int>(std::ceil(b.width())), h = static_cast<int>(std::ceil(b.height()));
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return false;
+  bool ok = false;
+  if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface)) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    {
+      Painter p(r);
+      const Affine parent = obj.parent() ? obj.parent()->worldTransform() : Affine{};
+      p.draw(obj, Affine::translate(-b.xMin, -b.yMin) * parent, appMs_);
+    }
+    SDL_RenderPresent(r);
+    SDL_DestroyRenderer(r);
+    ok = savePicture(surface, file);
+  }
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+}  // namespace platform

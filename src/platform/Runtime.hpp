@@ -1,0 +1,118 @@
+#pragma once
+// The platform runtime: one thread, one clock. It owns the display, timers, transitions, scenes,
+// native controls, files and the random generator, and steps them once per 60 Hz frame. A
+// backend (headless or window) drives the clock and the frames and feeds input in.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Display.hpp"
+#include "Files.hpp"
+#include "Fonts.hpp"
+#include "Log.hpp"
+#include "NativeUI.hpp"
+#include "Random.hpp"
+#include "Scenes.hpp"
+#include "Settings.hpp"
+#include "Timers.hpp"
+#include "Trace.hpp"
+#include "Transitions.hpp"
+
+namespace platform {
+
+class Painter;
+
+enum class SystemEvent { Suspend, Resume, Exit };
+
+class Runtime {
+ public:
+  static constexpr double kFrameMs = 1000.0 / 60.0;
+  static constexpr float kContentWidth = 640;
+
+  explicit Runtime(const Settings& settings);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  const Settings& settings() const { return settings_; }
+  const DeviceInfo& device() const { return settings_.device; }
+  Log log;
+  Trace trace;
+
+ private:
+  Settings settings_;
+  Fonts fonts_;
+
+ public:
+  Display display;
+  Timers timers;
+  Transitions transitions;
+  SceneLibrary scenes;
+  NativeUI native;
+  Files files;
+  Random random;
+
+  // The app clock in milliseconds since start (it stands still while suspended), and the wall
+  // clock in milliseconds since the epoch.
+  double appMillis() const { return appMs_; }
+  std::int64_t wallMillis() const { return wallMs_; }
+  std::int64_t now() const { return wallMs_ / 1000; }
+  void setClock(double appMs, std::int64_t wallMs);
+
+  // Per-frame callbacks, called after timers and transitions with the app clock.
+  int addFrameListener(std::function<void(double appMs)> fn, std::string owner = {});
+  void removeFrameListener(int handle);
+  void removeFrameListeners(const std::string& owner);
+
+  int addSystemListener(std::function<void(SystemEvent)> fn);
+  void removeSystemListener(int handle);
+  void suspend();
+  void resume();
+  bool suspended() const { return suspended_; }
+  void requestExit();
+  bool exitRequested() const { return exit_; }
+
+  // One frame at the clock already set: timers, transitions, frame callbacks.
+  void stepFrame();
+
+  // Pointer input in content coordinates: a press, moves and a release make touch phases and,
+  // when the release is near the press, a tap. Each returns whether any object took the touch.
+  bool pointerDown(float x, float y);
+  bool pointerMove(float x, float y);
+  bool pointerUp(float x, float y);
+
+  // Whether something may have changed on screen since the last draw.
+  bool dirty() const { return dirty_; }
+  void markDirty() { dirty_ = true; }
+  void draw(Painter& painter);
+
+  // Saves a display object (as shown on the stage) as a PNG or JPG picture file.
+  bool capture(DisplayObject& obj, const std::filesystem::path& file);
+  // Called by the backend after a frame has been drawn.
+  void frameDrawn() { ++framesDrawn_; }
+  int framesDrawn() const { return framesDrawn_; }
+
+ private:
+  bool touch(TouchPhase phase, float x, float y);
+  bool hasRunningSpinner() const;
+  struct FrameListener {
+    int handle;
+    std::string owner;
+    std::shared_ptr<std::function<void(double)>> fn;
+  };
+  double appMs_ = 0;
+  std::int64_t wallMs_ = 0;
+  std::vector<FrameListener> frame_;
+  std::vector<std::pair<int, std::shared_ptr<std::function<void(SystemEvent)>>>> system_;
+  int nextHandle_ = 1;
+  bool suspended_ = false, exit_ = false, dirty_ = true;
+  Point pressAt_{};
+  bool pressed_ = false;
+  long long lastSpinnerStep_ = -1;
+  int framesDrawn_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#pragma once
+// The scene library: scene objects registered by name, changes with an optional fade,
+// overlays, purging and reloading.
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "Display.hpp"
+
+namespace platform {
+
+class Timers;
+class Transitions;
+
+enum class ScenePhase { Created, WillShow, DidShow, WillHide, DidHide, Destroyed, OverlayBegan, OverlayEnded };
+
+struct SceneEvent {
+  ScenePhase phase;
+  json params;               // what the change or overlay handed over (null when none)
+  std::string overlayName;   // for the overlay phases on the scene below
+};
+
+class Scene {
+ public:
+  using Handler = std::function<void(Scene&, const SceneEvent&)>;
+  void on(ScenePhase phase, Handler h) { handlers_[phase] = std::move(h); }
+  // The scene's display group while it exists (between Created and Destroyed), else null.
+  Group* view() const { return view_.get(); }
+  const std::string& name() const { return name_; }
+
+ private:
+  friend class SceneLibrary;
+  void fire(const SceneEvent& e) {
+    auto it = handlers_.find(e.phase);
+    if (it != handlers_.end()) {
+      auto h = it->second;
+      h(*this, e);
+    }
+  }
+  std::map<ScenePhase, Handler> handlers_;
+  std::shared_ptr<Group> view_;
+  std::string name_;
+};
+
+struct SceneOptions {
+  double time = 0;  // ms of the fade-in; 0 is an instant change
+  json params;
+};
+
+class SceneLibrary {
+ public:
+  SceneLibrary(Display& display, Timers& timers, Transitions& transitions);
+
+  void registerScene(const std::string& name, std::shared_ptr<Scene> scene);
+  bool has(const std::string& name) const { return scenes_.count(name) > 0; }
+
+  // Hides the current scene (and any overlay), purges it when `purgeHidden` is set, and shows
+  // `name`, building its view first if it has none.
+  void gotoScene(const std::string& name, const SceneOptions& options, bool purgeHidden = true);
+  void showOverlay(const std::string& name, const SceneOptions& options);
+  void hideOverlay();
+  // Destroys the view of every scene that is not showing.
+  void purgeAll();
+  // Rebuilds the current scene with the parameters it was shown with.
+  void reloadScene();
+
+  const std::string& currentName() const { return current_; }
+  const std::string& previousName() const { return previous_; }
+  const std::string& overlayName() const { return overlay_; }
+  // Owner tag for timers started on behalf of a scene: purging it cancels them.
+  static std::string ownerTag(const std::string& sceneName) { return "scene:" + sceneName; }
+
+ private:
+  Scene* find(const std::string& name);
+  void create(Scene& s);
+  void purge(Scene& s);
+  void hide(Scene& s);
+  Display& display_;
+  Timers& timers_;
+  Transitions& transitions_;
+  std::map<std::string, std::shared_ptr<Scene>> scenes_;
+  std::string current_, previous_, overlay_;
+  json currentParams_;
+};
+
+}  // namespace platform

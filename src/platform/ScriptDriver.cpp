@@ -1,0 +1,178 @@
+#include "ScriptDriver.hpp"
+
+#include <sstream>
+
+#include "Runtime.hpp"
+#include "headless/Headless.hpp"
+
+namespace platform {
+
+namespace {
+std::vector<std::string> words(const std::string& line, std::size_t maxWords) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size()) break;
+    if (out.size() + 1 == maxWords) {
+      std::string rest = line.substr(i);
+      while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.pop_back();
+      out.push_back(rest);
+      break;
+    }
+    std::size_t j = i;
+    while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+    out.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+struct Arity {
+  const char* op;
+  std::size_t args;  // the last argument takes the rest of the line
+};
+constexpr Arity kCommands[] = {
+    {"wait", 1},         {"tap", 2},          {"tapvalue", 1},     {"tapvalue?", 1}, {"alert", 1},
+    {"alert?", 1},       {"type", 2},         {"suspend", 0},      {"resume", 0},    {"shot", 1},
+    {"expect-scene", 1}, {"expect-alert", 1}, {"repeat", 1},       {"end", 0},       {"until-scene", 1},
+};
+
+bool number(const std::string& s, double& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stod(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+}  // namespace
+
+std::string ScriptDriver::where(const Command& c) const { return source_ + ":" + std::to_string(c.line) + ": "; }
+
+std::optional<std::string> ScriptDriver::load(const std::string& text, const std::string& sourceName) {
+  source_ = sourceName;
+  program_.clear();
+  std::vector<std::vector<Command>*> stack{&program_};
+  std::vector<int> repeatLines;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const auto first = words(raw, 2);
+    if (first.empty() || first[0][0] == '#') continue;
+    const std::string prefix = source_ + ":" + std::to_string(lineNo) + ": ";
+    const Arity* arity = nullptr;
+    for (const Arity& a : kCommands)
+      if (first[0] == a.op) arity = &a;
+    if (!arity) return prefix + "unknown command \"" + first[0] + "\"";
+    auto all = words(raw, arity->args + 1);
+    Command c{lineNo, all[0], {all.begin() + 1, all.end()}, {}};
+    if (c.args.size() != arity->args)
+      return prefix + c.op + " takes " + std::to_string(arity->args) + " argument(s)";
+    double n = 0;
+    if ((c.op == "wait" || c.op == "repeat" || c.op == "alert" || c.op == "alert?") && !number(c.args[0], n))
+      return prefix + c.op + ": not a number: " + c.args[0];
+    if (c.op == "tap" && (!number(c.args[0], n) || !number(c.args[1], n)))
+      return prefix + "tap: coordinates must be numbers";
+    if (c.op == "until-scene" && stack.size() == 1) return prefix + "until-scene outside repeat";
+    if (c.op == "end") {
+      if (stack.size() == 1) return prefix + "end without repeat";
+      stack.pop_back();
+      repeatLines.pop_back();
+      continue;
+    }
+    stack.back()->push_back(std::move(c));
+    if (stack.back()->back().op == "repeat") {
+      stack.push_back(&stack.back()->back().body);
+      repeatLines.push_back(lineNo);
+    }
+  }
+  if (stack.size() > 1) return source_ + ":" + std::to_string(repeatLines.back()) + ": repeat without end";
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptDriver::run() {
+  bool leave = false;
+  return runBlock(program_, leave);
+}
+
+bool ScriptDriver::sceneShows(const std::string& name) const {
+  return rt_.scenes.currentName() == name || rt_.scenes.overlayName() == name;
+}
+
+std::optional<std::string> ScriptDriver::runBlock(const std::vector<Command>& block, bool& leave) {
+  for (const Command& c : block) {
+    if (rt_.exitRequested()) return std::nullopt;
+    if (c.op == "until-scene") {
+      if (sceneShows(c.args[0])) {
+        leave = true;
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (c.op == "repeat") {
+      const long times = std::stol(c.args[0]);
+      for (long i = 0; i < times; ++i) {
+        bool done = false;
+        if (auto err = runBlock(c.body, done)) return err;
+        if (done) break;
+      }
+      continue;
+    }
+    if (auto err = exec(c)) return err;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptDriver::exec(const Command& c) {
+  const std::string& op = c.op;
+  if (op == "wait") {
+    headless_.advance(std::stod(c.args[0]));
+  } else if (op == "tap") {
+    if (rt_.native.alertOpen()) return where(c) + "tap: an alert is open (\"" + rt_.native.topAlertTitle() + "\")";
+    const float x = std::stof(c.args[0]), y = std::stof(c.args[1]);
+    const bool down = rt_.pointerDown(x, y);
+    const bool up = rt_.pointerUp(x, y);
+    if (!down && !up) return where(c) + "tap " + c.args[0] + " " + c.args[1] + " hit nothing";
+  } else if (op == "tapvalue" || op == "tapvalue?") {
+    const bool optional = op.back() == '?';
+    if (rt_.native.alertOpen()) {
+      if (optional) return std::nullopt;
+      return where(c) + "tapvalue: an alert is open (\"" + rt_.native.topAlertTitle() + "\")";
+    }
+    auto obj = findByValue(rt_.display.stagePtr(), c.args[0]);
+    if (!obj) return optional ? std::nullopt : std::optional(where(c) + "no control carrying \"" + c.args[0] + "\"");
+    const Bounds b = obj->contentBounds();
+    const float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+    rt_.pointerDown(x, y);
+    rt_.pointerUp(x, y);
+  } else if (op == "alert" || op == "alert?") {
+    const int n = std::stoi(c.args[0]);
+    if (!rt_.native.alertOpen()) return op == "alert?" ? std::nullopt : std::optional(where(c) + "no alert is open");
+    if (!rt_.native.answerAlert(n))
+      return where(c) + "alert \"" + rt_.native.topAlertTitle() + "\" has no button " + c.args[0];
+  } else if (op == "type") {
+    return where(c) + "no text field carrying \"" + c.args[0] + "\"";
+  } else if (op == "suspend") {
+    rt_.suspend();
+  } else if (op == "resume") {
+    rt_.resume();
+  } else if (op == "shot") {
+    if (!headless_.screenshot(c.args[0])) return where(c) + "cannot write " + c.args[0];
+  } else if (op == "expect-scene") {
+    if (!sceneShows(c.args[0]))
+      return where(c) + "expected scene " + c.args[0] + ", showing " +
+             (rt_.scenes.currentName().empty() ? "none" : rt_.scenes.currentName());
+  } else if (op == "expect-alert") {
+    if (!rt_.native.alertOpen()) return where(c) + "expected alert \"" + c.args[0] + "\", none is open";
+    if (rt_.native.topAlertTitle() != c.args[0])
+      return where(c) + "expected alert \"" + c.args[0] + "\", showing \"" + rt_.native.topAlertTitle() + "\"";
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+#include "Settings.hpp"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "Crypto.hpp"
+#include "Files.hpp"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path envPath(const char* name, const fs::path& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? fs::path(v) : fallback;
+}
+
+std::string defaultDeviceId() {
+  std::string seed = Files::read("/etc/machine-id").value_or("");
+  if (seed.empty()) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    seed = host;
+  }
+  return crypto::sha256Hex(seed + ":" + std::to_string(::getuid())).substr(0, 32);
+}
+
+std::string languageFromEnv() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (!v || !*v || std::string(v) == "C" || std::string(v) == "POSIX") continue;
+    std::string lang(v);
+    return lang.substr(0, lang.find_first_of("_.@"));
+  }
+  return "ja";
+}
+}  // namespace
+
+Settings Settings::defaults(const fs::path& resourceDir, const fs::path& fontDir) {
+  Settings s;
+  const fs::path home = envPath("HOME", "/tmp");
+  s.documents = envPath("XDG_DATA_HOME", home / ".local/share") / "solvane";
+  s.temporary = envPath("XDG_CACHE_HOME", home / ".cache") / "solvane" / "tmp";
+  s.resources = resourceDir;
+  s.fontRegular = fontDir / "NotoSansCJK-Regular.ttc";
+  s.fontBold = fontDir / "NotoSansCJK-Bold.ttc";
+  utsname u{};
+  if (::uname(&u) == 0) s.device.systemVersion = u.release;
+  s.device.deviceId = defaultDeviceId();
+  s.device.identifierForVendor = s.device.deviceId;
+  s.device.language = languageFromEnv();
+  const fs::path file = envPath("XDG_CONFIG_HOME", home / ".config") / "solvane" / "settings.json";
+  if (auto text = Files::read(file)) {
+    try {
+      s.applyJson(nlohmann::json::parse(*text));
+    } catch (const std::exception& e) {
+      throw std::invalid_argument(file.string() + ": " + e.what());
+    }
+  }
+  return s;
+}
+
+void Settings::applyJson(const nlohmann::json& j) {
+  if (!j.is_object()) throw std::invalid_argument("settings must be a JSON object");
+  auto path = [&](const char* key, fs::path& out) {
+    if (j.contains(key)) out = j.at(key).get<std::string>();
+  };
+  path("documents", documents);
+  path("temporary", temporary);
+  path("resources", resources);
+  path("font_regular", fontRegular);
+  path("font_bold", fontBold);
+  if (j.contains("server")) server = j.at("server").get<std::string>();
+  if (j.contains("debug")) debug = j.at("debug").get<bool>();
+  if (j.contains("device")) {
+    const auto& d = j.at("device");
+    auto text = [&](const char* key, std::string& out) {
+      if (d.contains(key)) out = d.at(key).get<std::string>();
+    };
+    text("platform_name", device.platformName);
+    text("model", device.model);
+    text("system_version", device.systemVersion);
+    text("device_id", device.deviceId);
+    text("identifier_for_vendor", device.identifierForVendor);
+    text("language", device.language);
+    if (d.contains("simulator")) device.simulator = d.at("simulator").get<bool>();
+  }
+}
+
+std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--settings") continue;
+    auto text = Files::read(args[i + 1]);
+    if (!text) return "cannot read settings file " + args[i + 1];
+    try {
+      s.applyJson(nlohmann::json::parse(*text));
+    } catch (const std::exception& e) {
+      return args[i + 1] + ": " + e.what();
+    }
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    if (a == "--headless") {
+      s.headless = true;
+    } else if (a == "--trace") {
+      s.trace = true;
+    } else if (a == "--debug") {
+      s.debug = true;
+    } else if (a == "--first-frame-exit") {
+      s.firstFrameExit = true;
+    } else if (a == "--seconds" || a == "--seed" || a == "--script" || a == "--screenshot" || a == "--documents" ||
+               a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings") {
+      auto v = next();
+      if (!v) return a + " needs a value";
+      try {
+        if (a == "--seconds") {
+          std::size_t used = 0;
+          const double secs = std::stod(*v, &used);
+          if (used != v->size() || !(secs >= 0)) throw std::invalid_argument(*v);
+          s.seconds = secs;
+        } else if (a == "--seed") {
+          std::size_t used = 0;
+          const auto seed = std::stoull(*v, &used);
+          if (used != v->size()) throw std::invalid_argument(*v);
+          s.seed = seed;
+        }
+      } catch (const std::exception&) {
+        return a + ": not a number: " + *v;
+      }
+      if (a == "--script") s.script = *v;
+      if (a == "--screenshot") s.screenshot = *v;
+      if (a == "--documents") s.documents = *v;
+      if (a == "--temporary") s.temporary = *v;
+      if (a == "--resources") s.resources = *v;
+      if (a == "--server") s.server = *v;
+    } else {
+      return "unknown option " + a;
+    }
+  }
+  if (!s.headless && (!s.script.empty() || !s.screenshot.empty() || s.seconds))
+    return "--script, --screenshot and --seconds need --headless";
+  return std::nullopt;
+}
+
+std::string usage() {
+  return "usage: solvane [--headless [--seconds S] [--script FILE] [--screenshot PATH] [--trace] [--seed N]]\n"
+         "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
+         "               [--settings FILE] [--debug] [--first-frame-exit]\n";
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+// Settings read before any game code runs: directories, device information and run options.
+// Defaults follow the XDG base directories; a JSON settings file and the command line override them.
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct DeviceInfo {
+  std::string platformName = "Linux";
+  std::string model = "Desktop";
+  std::string systemVersion;
+  std::string deviceId;
+  std::string identifierForVendor;
+  std::string language = "ja";
+  bool simulator = false;  // the development simulator; a desktop player's machine is a device
+};
+
+struct Settings {
+  std::filesystem::path documents, temporary, resources;
+  std::filesystem::path fontRegular, fontBold;
+  DeviceInfo device;
+  float contentHeight = 1136;  // visible content height in headless mode
+
+  bool headless = false;
+  std::optional<double> seconds;
+  std::filesystem::path script, screenshot;
+  bool trace = false;
+  std::optional<std::uint64_t> seed;
+  bool debug = false;
+  bool firstFrameExit = false;  // quit once the first frame of the first scene is drawn
+  std::string server;           // address of an outside game server, empty for the embedded one
+
+  // XDG defaults, then the settings file ($XDG_CONFIG_HOME/solvane/settings.json) when present.
+  static Settings defaults(const std::filesystem::path& resourceDir, const std::filesystem::path& fontDir);
+  // Throws std::invalid_argument with a readable message on a malformed file.
+  void applyJson(const nlohmann::json& j);
+};
+
+// Parses the command line over `s`. Returns an error message, or nothing on success.
+// `--settings FILE` is applied first wherever it stands.
+std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::string>& args);
+
+std::string usage();
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include "Timers.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+TimerHandle Timers::performWithDelay(double delayMs, Fn fn, int iterations, std::string owner) {
+  const TimerHandle h = next_++;
+  timers_.push_back(Timer{h, std::max(0.0, delayMs), now_ + std::max(0.0, delayMs), iterations, 0, std::move(owner),
+                          std::move(fn)});
+  return h;
+}
+
+Timers::Timer* Timers::find(TimerHandle h) {
+  for (auto& t : timers_)
+    if (t.handle == h && !t.cancelled) return &t;
+  return nullptr;
+}
+
+void Timers::cancel(TimerHandle handle) {
+  if (Timer* t = find(handle)) t->cancelled = true;
+}
+
+void Timers::cancelOwner(const std::string& owner) {
+  for (auto& t : timers_)
+    if (t.owner == owner) t.cancelled = true;
+}
+
+void Timers::pause(TimerHandle handle) {
+  if (Timer* t = find(handle); t && !t->paused) {
+    t->paused = true;
+    t->pausedLeft = std::max(0.0, t->due - now_);
+  }
+}
+
+void Timers::resume(TimerHandle handle) {
+  if (Timer* t = find(handle); t && t->paused) {
+    t->paused = false;
+    t->due = now_ + t->pausedLeft;
+  }
+}
+
+bool Timers::active(TimerHandle handle) const {
+  return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handle == handle && !t.cancelled; });
+}
+
+bool Timers::tick(double nowMs) {
+  now_ = nowMs;
+  bool any = false;
+  // Timers added while firing wait for the next frame; the list may grow during the loop.
+  const std::size_t count = timers_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (timers_[i].cancelled || timers_[i].paused || timers_[i].due > nowMs) continue;
+    Timer& t = timers_[i];
+    t.fired++;
+    const bool last = t.remaining > 0 && t.fired >= t.remaining;
+    if (last) t.cancelled = true;
+    t.due += std::max(t.delay, 1.0);
+    if (t.due <= nowMs) t.due = nowMs + std::max(t.delay, 1.0);
+    auto fn = t.fn;  // the vector may reallocate inside the callback
+    const Fired info{t.fired};
+    fn(info);
+    any = true;
+  }
+  std::erase_if(timers_, [](const Timer& t) { return t.cancelled; });
+  return any;
+}
+
+}  // namespace platform

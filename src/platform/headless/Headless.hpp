@@ -1,0 +1,49 @@
+#pragma once
+// The headless backend: a virtual clock that tests and bots advance explicitly, fixed 60 Hz
+// frames run as fast as the machine allows, and software rendering to an offscreen surface
+// only when a picture is asked for.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "../Runtime.hpp"
+
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace platform {
+
+class Painter;
+
+class Headless {
+ public:
+  explicit Headless(Runtime& rt);
+  ~Headless();
+  Headless(const Headless&) = delete;
+  Headless& operator=(const Headless&) = delete;
+
+  // Runs frames until `ms` of virtual time have passed. While suspended only the wall clock moves.
+  void advance(double ms);
+  // Runs frames until `done` holds (checked after each frame) or `limitMs` have passed.
+  bool runUntil(const std::function<bool()>& done, double limitMs);
+  void frame();
+  double elapsed() const { return virtualMs_; }
+
+  // Draws the screen into the offscreen surface, native controls included.
+  void draw();
+  // Draws and saves the screen as PNG (or JPG by its name).
+  bool screenshot(const std::filesystem::path& file);
+
+ private:
+  Runtime& rt_;
+  std::int64_t startWall_;
+  double virtualMs_ = 0;  // all virtual time, suspension included
+  double appMs_ = 0;      // frame time, standing still while suspended
+  std::int64_t frames_ = 0;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<Painter> painter_;
+};
+
+}  // namespace platform

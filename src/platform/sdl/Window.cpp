@@ -1,0 +1,112 @@
+#include "Window.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "../Painter.hpp"
+
+namespace platform {
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  Painter* painter = nullptr;
+};
+
+Window::Window(Runtime& rt) : rt_(rt), impl_(new Impl) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    delete impl_;
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  const float W = rt.display.width(), H = rt.display.height();
+  SDL_Rect usable{0, 0, static_cast<int>(W), static_cast<int>(H)};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const float scale = std::min({1.f, (static_cast<float>(usable.h) - 60) / H, static_cast<float>(usable.w) / W});
+  impl_->window = SDL_CreateWindow("solvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   static_cast<int>(W * scale), static_cast<int>(H * scale),
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!impl_->window) {
+    const std::string err = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    delete impl_;
+    throw std::runtime_error("cannot open a window: " + err);
+  }
+  impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Letterbox: the whole content stays visible, bars where the aspect differs.
+  SDL_RenderSetLogicalSize(impl_->renderer, static_cast<int>(W), static_cast<int>(H));
+  impl_->painter = new Painter(impl_->renderer);
+}
+
+Window::~Window() {
+  delete impl_->painter;
+  if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  delete impl_;
+}
+
+void Window::handle(const void* raw) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+  switch (e.type) {
+    case SDL_QUIT:
+      rt_.requestExit();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) rt_.pointerDown(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.state & SDL_BUTTON_LMASK) rt_.pointerMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) rt_.pointerUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) rt_.suspend();
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED) rt_.resume();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) rt_.markDirty();
+      break;
+    default:
+      break;
+  }
+}
+
+void Window::run(const std::function<void()>& afterFrame) {
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  const std::int64_t wallStart = rt_.wallMillis();
+  double appMs = 0;              // stands still while suspended
+  auto last = clock::now();
+  double nextFrame = 0;
+  while (!rt_.exitRequested()) {
+    const double realMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+    const int wait = static_cast<int>(std::max(0.0, nextFrame - realMs));
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, wait)) {
+      handle(&e);
+      while (SDL_PollEvent(&e)) handle(&e);
+    }
+    const auto t = clock::now();
+    const double nowMs = std::chrono::duration<double, std::milli>(t - start).count();
+    if (nowMs < nextFrame) continue;
+    if (!rt_.suspended()) appMs += std::chrono::duration<double, std::milli>(t - last).count();
+    last = t;
+    nextFrame = std::max(nextFrame + Runtime::kFrameMs, nowMs);
+    rt_.setClock(appMs, wallStart + static_cast<std::int64_t>(nowMs));
+    rt_.stepFrame();
+    if (rt_.dirty() && !rt_.suspended()) {
+      SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+      SDL_RenderClear(impl_->renderer);
+      rt_.draw(*impl_->painter);
+      SDL_RenderPresent(impl_->renderer);
+      rt_.frameDrawn();
+      if (afterFrame) afterFrame();
+    }
+  }
+}
+
+}  // namespace platform
