@@ -146,8 +146,8 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       return "unknown option " + a;
     }
   }
-  if (!s.headless && (!s.script.empty() || !s.screenshot.empty() || s.seconds))
-    return "--script, --screenshot and --seconds need --headless";
+  if (!s.headless && (!s.script.empty() || !s.screenshot.empty()))
+    return "--script and --screenshot need --headless";
   return std::nullopt;
 }
 

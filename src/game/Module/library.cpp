@@ -95,21 +95,24 @@ void library::showModal() {
   blocker->isHitTestable = true;
   blocker->addTouchListener([](const platform::TouchEvent&) { return true; });
   blocker->addTapListener([](const platform::TapEvent&) { return true; });
-  auto panel = display.newRoundedRect(g, (W - 350) / 2, (H - 250) / 2, 350, 250, 5);
+  // Only the panel grows in; the blocker covers the whole screen from the first frame, so no
+  // tap slips past the modal while it opens.
+  auto box = display.newGroup(g);
+  auto panel = display.newRoundedRect(box.get(), (W - 350) / 2, (H - 250) / 2, 350, 250, 5);
   panel->setFillColor(0, 0, 0, 200);
-  auto label = display.newText(g, "読み込み中...", 0, 0, 30, true);
+  auto label = display.newText(box.get(), "読み込み中...", 0, 0, 30, true);
   label->x = W / 2;
   label->y = H / 2 + 80;
-  spinner_ = display.newSpinner(g, (W - 100) / 2, H / 2 - 20 - 50, 100, 100);
+  spinner_ = display.newSpinner(box.get(), (W - 100) / 2, H / 2 - 20 - 50, 100, 100);
   spinner_->start();
-  g->setReferencePoint(platform::ReferencePoint::Center);
-  g->xScale = g->yScale = 0.2f;
+  box->setReferencePoint(platform::ReferencePoint::Center);
+  box->xScale = box->yScale = 0.2f;
   platform::Tween grow;
   grow.xScale = 1.f;
   grow.yScale = 1.f;
   grow.time = 300;
   grow.easing = platform::easing::outBack;
-  rt_.transitions.to(loadingModalGroup_, grow);
+  rt_.transitions.to(box, grow);
 }
 
 void library::hideModal() {

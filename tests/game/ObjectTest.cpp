@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "Module/fatal.hpp"
+#include "Module/object.hpp"
+
+using namespace game;
+
+TEST(EventObject, AddTwiceRemoveUnknownAndEmptyDispatch) {
+  EventObject o;
+  o.dispatchEvent({"nobody"});
+  int calls = 0;
+  auto l = makeListener([&](const Event&) { ++calls; });
+  EXPECT_EQ(o.addEventListener(l), 1);
+  EXPECT_EQ(o.addEventListener(l), -1);
+  o.removeEventListener(makeListener([](const Event&) {}));
+  o.dispatchEvent({"x"});
+  EXPECT_EQ(calls, 1);
+  EXPECT_THROW(o.addEventListener(nullptr), ProgrammingError);
+}
+
+TEST(EventObject, ListenersRemovingThemselvesOrOthersDuringADispatch) {
+  EventObject o;
+  std::vector<std::string> calls;
+  Listener first, second, third;
+  first = makeListener([&](const Event&) {
+    calls.push_back("first");
+    o.removeEventListener(first);
+    o.removeEventListener(third);
+  });
+  second = makeListener([&](const Event& e) {
+    calls.push_back("second:" + e.text("value"));
+    o.addEventListener(makeListener([&](const Event&) { calls.push_back("late"); }));
+  });
+  third = makeListener([&](const Event&) { calls.push_back("third"); });
+  o.addEventListener(first);
+  o.addEventListener(second);
+  o.addEventListener(third);
+  o.dispatchEvent({"tap", {{"value", "play"}}});
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second:play"}));
+  calls.clear();
+  o.dispatchEvent({"tap"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"second:", "late"}));
+}
+
+TEST(EventObject, ScopeRemovesWhatItAddedAndSkipsObjectsThatAreGone) {
+  EventObject kept;
+  auto gone = std::make_unique<EventObject>();
+  int calls = 0;
+  auto l = makeListener([&](const Event&) { ++calls; });
+  {
+    ListenerScope scope;
+    scope.listen(kept, l);
+    scope.listen(*gone, l);
+    gone.reset();
+    kept.dispatchEvent({"x"});
+  }
+  kept.dispatchEvent({"x"});
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(kept.listenerCount(), 0u);
+}

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "support/Fixture.hpp"
+
+using namespace platform;
+using testing_support::RuntimeFixture;
+
+using DisplayTest = RuntimeFixture;
+
+TEST_F(DisplayTest, TopLeftPlacementAndReferencePoints) {
+  auto r = rt.display.newRect(nullptr, 10, 20, 100, 50);
+  EXPECT_FLOAT_EQ(r->x, 60);
+  EXPECT_FLOAT_EQ(r->y, 45);
+  r->setReferencePoint(ReferencePoint::TopLeft);
+  EXPECT_FLOAT_EQ(r->x, 10);
+  EXPECT_FLOAT_EQ(r->y, 20);
+  r->xScale = 2;  // scaling about the top-left corner keeps it in place
+  const Bounds b = r->contentBounds();
+  EXPECT_FLOAT_EQ(b.xMin, 10);
+  EXPECT_FLOAT_EQ(b.xMax, 210);
+  auto g = rt.display.newGroup();
+  auto child = rt.display.newRect(g.get(), 0, 0, 200, 100);
+  g->setReferencePoint(ReferencePoint::Center);
+  g->xScale = g->yScale = 0.5f;
+  const Bounds gb = child->contentBounds();
+  EXPECT_FLOAT_EQ(gb.xMin, 50);
+  EXPECT_FLOAT_EQ(gb.yMax, 75);
+}
+
+TEST_F(DisplayTest, TouchesGoTopmostFirstUntilHandled) {
+  std::vector<std::string> order;
+  auto below = rt.display.newRect(nullptr, 0, 0, 100, 100);
+  auto above = rt.display.newRect(nullptr, 0, 0, 100, 100);
+  below->addTapListener([&](const TapEvent&) { order.push_back("below"); return true; });
+  int aboveHandle = above->addTapListener([&](const TapEvent&) { order.push_back("above"); return false; });
+  EXPECT_TRUE(rt.pointerDown(50, 50));
+  rt.pointerUp(50, 50);
+  EXPECT_EQ(order, (std::vector<std::string>{"above", "below"}));
+  above->removeListener(aboveHandle);
+  above->addTapListener([&](const TapEvent&) { order.push_back("above-handles"); return true; });
+  order.clear();
+  rt.pointerDown(50, 50);
+  rt.pointerUp(50, 50);
+  EXPECT_EQ(order, std::vector<std::string>{"above-handles"});
+}
+
+TEST_F(DisplayTest, InvisibleObjectsTakeTouchesOnlyWhenHitTestable) {
+  int taps = 0;
+  auto area = rt.display.newRect(nullptr, 0, 0, 100, 100);
+  area->addTapListener([&](const TapEvent&) { ++taps; return true; });
+  area->alpha = 0;
+  rt.pointerDown(10, 10);
+  rt.pointerUp(10, 10);
+  EXPECT_EQ(taps, 0);
+  area->isHitTestable = true;
+  rt.pointerDown(10, 10);
+  rt.pointerUp(10, 10);
+  EXPECT_EQ(taps, 1);
+  area->value = "button";
+  EXPECT_EQ(findByValue(rt.display.stagePtr(), "button"), area);
+  area->isVisible = false;
+  area->isHitTestable = false;
+  EXPECT_EQ(findByValue(rt.display.stagePtr(), "button"), nullptr);
+}
+
+TEST_F(DisplayTest, ARemovedObjectIsGoneForTouchesAndListenersMayRemoveIt) {
+  auto g = rt.display.newGroup();
+  auto r = rt.display.newRect(g.get(), 0, 0, 100, 100);
+  int taps = 0;
+  r->addTapListener([&](const TapEvent& e) {
+    ++taps;
+    e.target->removeSelf();  // removing the tapped object inside its own listener is safe
+    return true;
+  });
+  std::weak_ptr<Rect> weak = r;
+  r.reset();
+  rt.pointerDown(10, 10);
+  rt.pointerUp(10, 10);
+  EXPECT_EQ(taps, 1);
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(g->numChildren(), 0u);
+  EXPECT_FALSE(rt.pointerDown(10, 10));
+}
+
+TEST_F(DisplayTest, TextWrapsBetweenCharactersAndKeepsItsCornerWhenChanged) {
+  auto t = rt.display.newText(nullptr, "あいうえおかきくけこさしすせそ", 0, 0, 30, false, 100);
+  EXPECT_GT(t->lines().size(), 3u);
+  for (auto& line : t->lines()) EXPECT_LE(rt.display.fonts().measure(line, 30, false), 100.f);
+  auto single = rt.display.newText(nullptr, "名前", 40, 40, 24);
+  single->setReferencePoint(ReferencePoint::TopLeft);
+  single->setText("ずっと長い名前");
+  EXPECT_NEAR(single->contentBounds().xMin, 40, 0.01);
+  EXPECT_NEAR(single->contentBounds().yMin, 40, 0.01);
+}
+
+TEST_F(DisplayTest, AMissingPictureGivesAnEmptyImageAndOneLogLine) {
+  std::vector<std::string> lines;
+  rt.log.setSink([&](const std::string& l) { lines.push_back(l); });
+  auto img = rt.display.newImage(nullptr, "/nonexistent/picture.png", 5, 5);
+  ASSERT_NE(img, nullptr);
+  EXPECT_FLOAT_EQ(img->width(), 0);
+  EXPECT_EQ(lines.size(), 1u);
+  clock.draw();  // drawing it is harmless
+}

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "platform/ScriptDriver.hpp"
+#include "support/Fixture.hpp"
+
+using namespace platform;
+using testing_support::RuntimeFixture;
+
+struct ScriptTest : RuntimeFixture {
+  ScriptDriver driver{rt, clock};
+  std::optional<std::string> play(const std::string& text) {
+    if (auto err = driver.load(text, "s")) return err;
+    return driver.run();
+  }
+};
+
+TEST_F(ScriptTest, ParseErrorsNameTheLine) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"wait 10\njump 3", "s:2: unknown command \"jump\""},
+      {"wait soon", "s:1: wait: not a number: soon"},
+      {"tap 1", "s:1: tap takes 2 argument(s)"},
+      {"repeat 2\nwait 1", "s:1: repeat without end"},
+      {"end", "s:1: end without repeat"},
+      {"until-scene a", "s:1: until-scene outside repeat"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(driver.load(c.script, "s").value_or(""), c.error) << c.script;
+}
+
+TEST_F(ScriptTest, TapsAndAlertsThatMeetNothingFail) {
+  EXPECT_EQ(play("# nothing on screen\ntap 10 10").value_or(""), "s:2: tap 10 10 hit nothing");
+  EXPECT_EQ(play("tapvalue play").value_or(""), "s:1: no control carrying \"play\"");
+  EXPECT_FALSE(play("tapvalue? play\nalert? 1").has_value());
+  EXPECT_EQ(play("alert 1").value_or(""), "s:1: no alert is open");
+  rt.native.showAlert("☆確認☆", "本当に？", {"はい", "いいえ"});
+  EXPECT_EQ(play("tap 5 5").value_or(""), "s:1: tap: an alert is open (\"☆確認☆\")");
+  EXPECT_EQ(play("alert 3").value_or(""), "s:1: alert \"☆確認☆\" has no button 3");
+  EXPECT_EQ(play("expect-alert ☆違う☆").value_or(""), "s:1: expected alert \"☆違う☆\", showing \"☆確認☆\"");
+}
+
+TEST_F(ScriptTest, TapvalueAlertAnswersAndRepeatUntilScene) {
+  int taps = 0, answered = 0;
+  auto button = rt.display.newRect(nullptr, 100, 100, 50, 50);
+  button->value = "play";
+  button->alpha = 0;
+  button->isHitTestable = true;
+  button->addTapListener([&](const TapEvent&) {
+    if (++taps == 3) rt.native.showAlert("☆完了☆", "", {"OK", "もう一度"}, [&](int i) { answered = i; });
+    return true;
+  });
+  auto scene = std::make_shared<Scene>();
+  rt.scenes.registerScene("Controller.play", scene);
+  rt.timers.performWithDelay(1000, [&](const Timers::Fired&) { rt.scenes.gotoScene("Controller.play", {}); });
+  const auto err = play(
+      "repeat 3\n  tapvalue play\nend\nexpect-alert ☆完了☆\nalert 2\n"
+      "repeat 100\n  until-scene Controller.play\n  wait 100\nend\nexpect-scene Controller.play\n");
+  EXPECT_FALSE(err.has_value()) << *err;
+  EXPECT_EQ(taps, 3);
+  EXPECT_EQ(answered, 2);
+  EXPECT_LT(clock.elapsed(), 1200);
+}
+
+TEST_F(ScriptTest, SuspendStopsTheAppClockButNotTheWallClock) {
+  const auto wall0 = rt.wallMillis();
+  const double app0 = rt.appMillis();
+  ASSERT_FALSE(play("suspend\nwait 5000\nresume\nwait 1000").has_value());
+  EXPECT_NEAR(rt.appMillis() - app0, 1000, 20);
+  EXPECT_NEAR(static_cast<double>(rt.wallMillis() - wall0), 6000, 20);
+}
