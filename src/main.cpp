@@ -1,11 +1,13 @@
 // The entry: reads the settings and the command line, picks a backend, and runs the game.
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "game/App.hpp"
+#include "server/Server.hpp"
 #include "game/Module/fatal.hpp"
 #include "platform/Runtime.hpp"
 #include "platform/ScriptDriver.hpp"
@@ -15,6 +17,18 @@
 namespace {
 
 constexpr double kDefaultHeadlessSeconds = 3;
+
+// The server address the game talks to: the one given, or the embedded server's.
+std::string serverAddress(const platform::Settings& s, std::unique_ptr<server::Server>& embedded) {
+  if (!s.server.empty()) return s.server.back() == '/' ? s.server : s.server + "/";
+  server::Config config;
+  config.db = s.documents / "solvane-server.db";
+  config.content = SOLVANE_SERVER_CONTENT_DIR;
+  config.log_requests = s.debug;
+  embedded = std::make_unique<server::Server>(config);
+  embedded->start();
+  return "http://127.0.0.1:" + std::to_string(embedded->port()) + "/";
+}
 
 bool haveDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -44,7 +58,7 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
     headless.frame();
     headless.draw();
     std::cout << "first-frame-ms "
-              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count() << '\n';
+              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count() << std::endl;
     return 0;
   }
   if (!s.script.empty()) {
@@ -70,7 +84,7 @@ int runWindow(platform::Runtime& rt, game::App& app, const platform::Settings& s
   window.run([&] {
     if (!s.firstFrameExit || rt.exitRequested()) return;
     std::cout << "first-frame-ms "
-              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count() << '\n';
+              << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count() << std::endl;
     rt.requestExit();
   });
   return 0;
@@ -95,9 +109,17 @@ int main(int argc, char** argv) {
     std::cerr << "solvane: no display found, running headless\n";
     settings.headless = true;
   }
+  if (!settings.server.empty() && !settings.server.starts_with("http://") && !settings.server.starts_with("https://")) {
+    std::cerr << "solvane: --server needs an http:// or https:// address, such as http://127.0.0.1:8080/\n";
+    return 2;
+  }
   try {
+    std::error_code ec;
+    std::filesystem::create_directories(settings.documents, ec);
+    std::unique_ptr<server::Server> embedded;
+    const std::string address = serverAddress(settings, embedded);
     platform::Runtime rt(settings);
-    game::App app(rt, settings.server, settings.debug);
+    game::App app(rt, address, settings.debug);
     if (settings.headless) return runHeadless(rt, app, settings, launched);
     try {
       return runWindow(rt, app, settings, launched);
@@ -108,5 +130,8 @@ int main(int argc, char** argv) {
   } catch (const game::ProgrammingError& e) {
     std::cerr << "solvane: " << e.what() << '\n';
     return 70;
+  } catch (const std::runtime_error& e) {
+    std::cerr << "solvane: " << e.what() << '\n';
+    return 1;
   }
 }

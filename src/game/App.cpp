@@ -28,10 +28,16 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       lib(runtime, print, config),
       randomString(runtime.random),
       analytics(runtime),
+      fnetwork(runtime, print, ads),
       sceneFlow(runtime, config, ads, analytics),
       playerInfo(lib, print),
+      user_model(*this),
       start_(std::make_unique<start>(*this)) {
   rt.log.setSink([this](const std::string& line) { dprint(print, line); });
+  fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
+  fnetwork.onRemotePopup = [this](const json& popup) {
+    rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));
+  };
   std::error_code ec;
   fs::create_directories(rt.files.dir(platform::Base::Documents), ec);
   fs::create_directories(rt.files.dir(platform::Base::Temporary), ec);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "Controller/playerInfo.hpp"
+#include "Model/user_model.hpp"
 #include "Module/library.hpp"
+#include "Module/network.hpp"
 #include "Module/print.hpp"
 #include "Module/sceneFlow.hpp"
 #include "Module/utils.hpp"
@@ -21,7 +23,7 @@ namespace game {
 class start;
 
 struct App {
-  // `debug` is the value the debug flag takes at start (false in the shipped game).
+  // `serverAddress` is scheme, host, port and a final "/". `debug` is the value the debug flag takes at start (false in the shipped game).
   App(platform::Runtime& runtime, const std::string& serverAddress, bool debug = false);
   ~App();
   App(const App&) = delete;
@@ -36,8 +38,10 @@ struct App {
   game::analytics analytics;
   game::ads ads;
   game::notification notification;
+  network fnetwork;
   game::sceneFlow sceneFlow;
   game::playerInfo playerInfo;
+  game::user_model user_model;
 
   // A file shipped with the app, by its name under the resource directory ("Images/…").
   std::filesystem::path resourcePath(const std::string& name) const;

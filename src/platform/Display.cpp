@@ -309,9 +309,16 @@ std::shared_ptr<Picture> Display::loadPicture(const std::filesystem::path& file)
   const std::string key = file.string();
   auto it = pictures_.find(key);
   if (it != pictures_.end()) return it->second;
-  SDL_Surface* s = IMG_Load(key.c_str());
-  if (!s) {
+  SDL_Surface* loaded = IMG_Load(key.c_str());
+  if (!loaded) {
     log_.line("image not found: " + key);
+    return nullptr;
+  }
+  // One pixel format for every picture, so drawing never converts on the fly.
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!s) {
+    log_.line("image not decodable: " + key);
     return nullptr;
   }
   auto pic = std::make_shared<Picture>(s);

@@ -31,6 +31,9 @@ struct Bounds {
     add(Point{o.xMin, o.yMin});
     add(Point{o.xMax, o.yMax});
   }
+  bool intersects(const Bounds& o) const {
+    return !empty() && !o.empty() && xMin <= o.xMax && o.xMin <= xMax && yMin <= o.yMax && o.yMin <= yMax;
+  }
   static Bounds centered(float w, float h) { return {-w / 2, -h / 2, w / 2, h / 2}; }
 };
 

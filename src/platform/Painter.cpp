@@ -87,6 +87,7 @@ void Painter::drawObject(DisplayObject& obj, const Affine& parent, float parentA
   const float alpha = parentAlpha * std::clamp(obj.alpha, 0.f, 255.f) / 255.f;
   if (alpha <= 0.f) return;
   const Affine m = parent * obj.localTransform();
+  if (!cull_.empty() && obj.kind() != Kind::Group && !m.map(obj.localBounds()).intersects(cull_)) return;
   switch (obj.kind()) {
     case Kind::Group:
       for (auto& c : static_cast<Group&>(obj).children()) drawObject(*c, m, alpha, appMs);

@@ -24,6 +24,8 @@ class Painter {
   // Draws `root` with `base` applied on top of its own transform; `appMs` drives spinners.
   void draw(DisplayObject& root, const Affine& base, double appMs);
   SDL_Renderer* renderer() const { return renderer_; }
+  // Objects wholly outside `area` (screen coordinates) are skipped; empty draws everything.
+  void setCull(const Bounds& area) { cull_ = area; }
 
  private:
   void drawObject(DisplayObject& obj, const Affine& parent, float parentAlpha, double appMs);
@@ -42,6 +44,7 @@ class Painter {
   };
   std::unordered_map<std::uint64_t, Cached> textures_;
   int frames_ = 0;
+  Bounds cull_;
 };
 
 // Saves a surface as JPG when the name ends in ".jpg" or ".jpeg", else as PNG.

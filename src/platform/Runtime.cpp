@@ -18,13 +18,11 @@ std::uint64_t seedFrom(const Settings& s) {
   return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-bool anySpinner(const DisplayObject& o) {
-  if (!o.isVisible) return false;
-  if (o.kind() == Kind::Spinner) return static_cast<const Spinner&>(o).started();
+void spinnerBounds(const DisplayObject& o, Bounds& out) {
+  if (!o.isVisible || o.alpha <= 0) return;
+  if (o.kind() == Kind::Spinner && static_cast<const Spinner&>(o).started()) out.merge(o.contentBounds());
   if (o.kind() == Kind::Group)
-    for (auto& c : static_cast<const Group&>(o).children())
-      if (anySpinner(*c)) return true;
-  return false;
+    for (auto& c : static_cast<const Group&>(o).children()) spinnerBounds(*c, out);
 }
 }  // namespace
 
@@ -35,7 +33,8 @@ Runtime::Runtime(const Settings& settings)
       scenes(display, timers, transitions),
       native(display, trace),
       files(settings.documents, settings.temporary, settings.resources),
-      random(seedFrom(settings)) {
+      random(seedFrom(settings)),
+      http_(std::make_unique<CurlTransport>(trace)) {
   SDL_SetMainReady();
   IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
   if (settings.trace) trace.enable(std::cout);
@@ -94,21 +93,40 @@ void Runtime::requestExit() {
 
 void Runtime::stepFrame() {
   if (suspended_) return;
-  bool changed = timers.tick(appMs_);
+  const std::size_t before = http_->inFlight();
+  http_->pump(appMs_);
+  bool changed = http_->inFlight() != before;
+  changed = timers.tick(appMs_) || changed;
   changed = transitions.tick(appMs_) || changed;
   if (!frame_.empty()) {
     changed = true;
     for (auto& f : std::vector(frame_)) (*f.fn)(appMs_);
   }
-  if (hasRunningSpinner()) {
+  if (changed) dirty_ = true;
+  const Bounds spinners = runningSpinners();
+  if (!spinners.empty()) {
     const long long step = static_cast<long long>(appMs_ / Spinner::kStepMs);
-    if (step != lastSpinnerStep_) changed = true;
+    if (step != lastSpinnerStep_ && !dirty_) damage_.merge(spinners);
     lastSpinnerStep_ = step;
   }
-  if (changed) dirty_ = true;
 }
 
-bool Runtime::hasRunningSpinner() const { return anySpinner(*display.stagePtr()) || anySpinner(*native.layer()); }
+Bounds Runtime::runningSpinners() const {
+  Bounds b;
+  spinnerBounds(*display.stagePtr(), b);
+  spinnerBounds(*native.layer(), b);
+  return b;
+}
+
+std::optional<double> Runtime::nextWake() const {
+  if (dirty() || transitions.size() > 0 || !frame_.empty() || http_->inFlight() > 0) return appMs_;
+  std::optional<double> wake = timers.nextDue();
+  if (!runningSpinners().empty()) {
+    const double step = (std::floor(appMs_ / Spinner::kStepMs) + 1) * Spinner::kStepMs;
+    if (!wake || step < *wake) wake = step;
+  }
+  return wake;
+}
 
 bool Runtime::touch(TouchPhase phase, float x, float y) {
   dirty_ = true;
@@ -155,10 +173,13 @@ bool Runtime::pointerUp(float x, float y) {
   return hit;
 }
 
-void Runtime::draw(Painter& painter) {
+void Runtime::draw(Painter& painter, bool onlyDamage) {
+  painter.setCull(onlyDamage ? damage() : Bounds{});
   painter.draw(display.stage(), Affine{}, appMs_);
   painter.draw(*native.layer(), Affine{}, appMs_);
+  painter.setCull(Bounds{});
   dirty_ = false;
+  damage_ = Bounds{};
 }
 
 bool Runtime::capture(DisplayObject& obj, const std::filesystem::path& file) {

@@ -12,6 +12,7 @@
 #include "Display.hpp"
 #include "Files.hpp"
 #include "Fonts.hpp"
+#include "Http.hpp"
 #include "Log.hpp"
 #include "NativeUI.hpp"
 #include "Random.hpp"
@@ -55,6 +56,10 @@ class Runtime {
   Files files;
   Random random;
 
+  HttpTransport& http() { return *http_; }
+  // Tests put a scripted transport in place of the real one.
+  void setHttp(std::unique_ptr<HttpTransport> transport) { http_ = std::move(transport); }
+
   // The app clock in milliseconds since start (it stands still while suspended), and the wall
   // clock in milliseconds since the epoch.
   double appMillis() const { return appMs_; }
@@ -75,7 +80,7 @@ class Runtime {
   void requestExit();
   bool exitRequested() const { return exit_; }
 
-  // One frame at the clock already set: timers, transitions, frame callbacks.
+  // One frame at the clock already set: network answers, timers, transitions, frame callbacks.
   void stepFrame();
 
   // Pointer input in content coordinates: a press, moves and a release make touch phases and,
@@ -85,9 +90,16 @@ class Runtime {
   bool pointerUp(float x, float y);
 
   // Whether something may have changed on screen since the last draw.
-  bool dirty() const { return dirty_; }
+  bool dirty() const { return dirty_ || !damage_.empty(); }
   void markDirty() { dirty_ = true; }
-  void draw(Painter& painter);
+  // When only running spinners stepped, the part of the screen that changed; empty when the
+  // whole screen must be drawn (or nothing changed).
+  Bounds damage() const { return dirty_ ? Bounds{} : damage_; }
+  // Draws the screen; with `onlyDamage`, only what lies in the damaged area.
+  void draw(Painter& painter, bool onlyDamage = false);
+  // When the next frame has work to do (app clock): at once while anything animates or waits
+  // for the network, else the next timer or spinner step; nothing when all is still.
+  std::optional<double> nextWake() const;
 
   // Saves a display object (as shown on the stage) as a PNG or JPG picture file.
   bool capture(DisplayObject& obj, const std::filesystem::path& file);
@@ -97,12 +109,13 @@ class Runtime {
 
  private:
   bool touch(TouchPhase phase, float x, float y);
-  bool hasRunningSpinner() const;
+  Bounds runningSpinners() const;
   struct FrameListener {
     int handle;
     std::string owner;
     std::shared_ptr<std::function<void(double)>> fn;
   };
+  std::unique_ptr<HttpTransport> http_;
   double appMs_ = 0;
   std::int64_t wallMs_ = 0;
   std::vector<FrameListener> frame_;
@@ -112,6 +125,7 @@ class Runtime {
   Point pressAt_{};
   bool pressed_ = false;
   long long lastSpinnerStep_ = -1;
+  Bounds damage_;
   int framesDrawn_ = 0;
 };
 

@@ -76,6 +76,11 @@ void Settings::applyJson(const nlohmann::json& j) {
   path("font_regular", fontRegular);
   path("font_bold", fontBold);
   if (j.contains("server")) server = j.at("server").get<std::string>();
+  if (j.contains("renderer")) {
+    renderer = j.at("renderer").get<std::string>();
+    if (renderer != "auto" && renderer != "accelerated" && renderer != "software")
+      throw std::invalid_argument("renderer must be \"auto\", \"accelerated\" or \"software\"");
+  }
   if (j.contains("debug")) debug = j.at("debug").get<bool>();
   if (j.contains("device")) {
     const auto& d = j.at("device");

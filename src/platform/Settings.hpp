@@ -25,6 +25,9 @@ struct Settings {
   std::filesystem::path fontRegular, fontBold;
   DeviceInfo device;
   float contentHeight = 1136;  // visible content height in headless mode
+  // "auto" draws with the graphics card when the machine has one and in software otherwise;
+  // "accelerated" and "software" force one.
+  std::string renderer = "auto";
 
   bool headless = false;
   std::optional<double> seconds;

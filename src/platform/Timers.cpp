@@ -44,6 +44,13 @@ bool Timers::active(TimerHandle handle) const {
   return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handle == handle && !t.cancelled; });
 }
 
+std::optional<double> Timers::nextDue() const {
+  std::optional<double> due;
+  for (const auto& t : timers_)
+    if (!t.cancelled && !t.paused && (!due || t.due < *due)) due = t.due;
+  return due;
+}
+
 bool Timers::tick(double nowMs) {
   now_ = nowMs;
   bool any = false;

@@ -2,6 +2,7 @@
 // One-shot and repeating timers on the app clock, fired from the frame step.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class Timers {
   void resume(TimerHandle handle);
   bool active(TimerHandle handle) const;
   std::size_t size() const { return timers_.size(); }
+  // When the next timer is due (app clock), or nothing when none is waiting.
+  std::optional<double> nextDue() const;
 
   // Called once per frame with the app clock; each due timer fires at most once per frame.
   // Returns whether anything fired.

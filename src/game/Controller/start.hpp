@@ -19,6 +19,8 @@ class start {
   explicit start(App& app);
 
  private:
+  // Logs the stored account in, or registers a new player.
+  void startAccount();
   App& app_;
   std::shared_ptr<platform::Scene> scene_;
   start_view view_;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "../Painter.hpp"
@@ -17,6 +18,22 @@ Headless::~Headless() {
 }
 
 void Headless::frame() {
+  // While a real request is in flight, virtual time runs no faster than the wall clock, so a
+  // slow answer is never outrun by virtual time-outs.
+  HttpTransport& http = rt_.http();
+  if (http.realTime() && http.inFlight() > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!paced_) {
+      paced_ = true;
+      paceReal_ = now;
+      paceVirtual_ = virtualMs_;
+    }
+    const double due = virtualMs_ + Runtime::kFrameMs - paceVirtual_;
+    const double real = std::chrono::duration<double, std::milli>(now - paceReal_).count();
+    if (real < due) http.wait(static_cast<int>(std::ceil(due - real)));
+  } else {
+    paced_ = false;
+  }
   virtualMs_ += Runtime::kFrameMs;
   if (!rt_.suspended()) {
     ++frames_;

@@ -2,6 +2,7 @@
 // The headless backend: a virtual clock that tests and bots advance explicitly, fixed 60 Hz
 // frames run as fast as the machine allows, and software rendering to an offscreen surface
 // only when a picture is asked for.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,9 @@ class Headless {
   double virtualMs_ = 0;  // all virtual time, suspension included
   double appMs_ = 0;      // frame time, standing still while suspended
   std::int64_t frames_ = 0;
+  bool paced_ = false;
+  std::chrono::steady_clock::time_point paceReal_;
+  double paceVirtual_ = 0;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Painter> painter_;

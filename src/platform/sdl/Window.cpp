@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 #include "../Painter.hpp"
@@ -14,7 +16,19 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   Painter* painter = nullptr;
+  bool software = false;  // draws into the window's own surface, which keeps its pixels
 };
+
+namespace {
+// A machine without a GPU render node would only emulate OpenGL on the processor, at a high
+// cost in memory and time; SDL's own software renderer is far cheaper there.
+bool hasGraphicsCard() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return std::filesystem::exists("/dev/nvidia0", ec);
+}
+}  // namespace
 
 Window::Window(Runtime& rt) : rt_(rt), impl_(new Impl) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -34,8 +48,21 @@ Window::Window(Runtime& rt) : rt_(rt), impl_(new Impl) {
     delete impl_;
     throw std::runtime_error("cannot open a window: " + err);
   }
-  impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+  const std::string& choice = rt.settings().renderer;
+  if (choice == "accelerated" || (choice == "auto" && hasGraphicsCard()))
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!impl_->renderer) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    impl_->software = true;
+  }
+  if (!impl_->renderer) {
+    const std::string err = SDL_GetError();
+    SDL_DestroyWindow(impl_->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    delete impl_;
+    throw std::runtime_error("cannot draw in the window: " + err);
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Letterbox: the whole content stays visible, bars where the aspect differs.
   SDL_RenderSetLogicalSize(impl_->renderer, static_cast<int>(W), static_cast<int>(H));
@@ -68,7 +95,9 @@ void Window::handle(const void* raw) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) rt_.suspend();
       if (e.window.event == SDL_WINDOWEVENT_RESTORED) rt_.resume();
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) rt_.markDirty();
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED)
+        rt_.markDirty();
       break;
     default:
       break;
@@ -79,33 +108,52 @@ void Window::run(const std::function<void()>& afterFrame) {
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
   const std::int64_t wallStart = rt_.wallMillis();
-  double appMs = 0;              // stands still while suspended
+  double appMs = 0;  // stands still while suspended
   auto last = clock::now();
   double nextFrame = 0;
+  constexpr double kIdleMs = 1000;  // a still screen wakes at least this often
   while (!rt_.exitRequested()) {
     const double realMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
-    const int wait = static_cast<int>(std::max(0.0, nextFrame - realMs));
+    // Frames stay on the 60 Hz grid, but a still screen sleeps until its next timer, spinner
+    // step or input instead of waking every frame.
+    double wakeMs = nextFrame;
+    if (auto wake = rt_.nextWake(); !rt_.suspended())
+      wakeMs = std::max(nextFrame, realMs + std::min(kIdleMs, wake ? *wake - appMs : kIdleMs));
+    else
+      wakeMs = realMs + kIdleMs;
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, wait)) {
+    bool input = false;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(std::max(0.0, wakeMs - realMs))))) {
+      input = true;
       handle(&e);
       while (SDL_PollEvent(&e)) handle(&e);
     }
     const auto t = clock::now();
     const double nowMs = std::chrono::duration<double, std::milli>(t - start).count();
-    if (nowMs < nextFrame) continue;
+    if (nowMs < nextFrame || (!input && nowMs < wakeMs)) continue;
     if (!rt_.suspended()) appMs += std::chrono::duration<double, std::milli>(t - last).count();
     last = t;
     nextFrame = std::max(nextFrame + Runtime::kFrameMs, nowMs);
     rt_.setClock(appMs, wallStart + static_cast<std::int64_t>(nowMs));
     rt_.stepFrame();
-    if (rt_.dirty() && !rt_.suspended()) {
-      SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+    if (!rt_.dirty() || rt_.suspended()) continue;
+    // The software renderer keeps its pixels, so when only a spinner stepped just its area is
+    // drawn again.
+    const Bounds damage = impl_->software ? rt_.damage() : Bounds{};
+    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+    if (!damage.empty()) {
+      const SDL_Rect clip{static_cast<int>(std::floor(damage.xMin)) - 1, static_cast<int>(std::floor(damage.yMin)) - 1,
+                          static_cast<int>(std::ceil(damage.width())) + 2, static_cast<int>(std::ceil(damage.height())) + 2};
+      SDL_RenderSetClipRect(impl_->renderer, &clip);
+      SDL_RenderFillRect(impl_->renderer, &clip);
+    } else {
       SDL_RenderClear(impl_->renderer);
-      rt_.draw(*impl_->painter);
-      SDL_RenderPresent(impl_->renderer);
-      rt_.frameDrawn();
-      if (afterFrame) afterFrame();
     }
+    rt_.draw(*impl_->painter, !damage.empty());
+    SDL_RenderPresent(impl_->renderer);
+    SDL_RenderSetClipRect(impl_->renderer, nullptr);
+    rt_.frameDrawn();
+    if (afterFrame) afterFrame();
   }
 }
 

@@ -1,0 +1,85 @@
+#include <fstream>
+#include <stdexcept>
+
+#include "server/Server.hpp"
+
+namespace server {
+
+nlohmann::json defaultProfileSettings() {
+  return {
+      {"ads_type", "banner"},   {"interstitial", 1},    {"ads_stage", 1},         {"page_interval", 3},
+      {"icon_interval", 20},    {"recovery_time", 8},   {"recover_type", "share"}, {"is_block", 0},
+      {"is_incentive", 1},      {"is_tested", false},   {"is_rewarded", false},   {"charge_diff", 1800},
+      {"roulette_diff", 300},
+  };
+}
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct ConfigError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string text(const json& v, const char* key) {
+  if (!v.is_string()) throw ConfigError(std::string(key) + " must be a string");
+  return v.get<std::string>();
+}
+
+fs::path pathFrom(const json& v, const char* key, const fs::path& base) {
+  const fs::path p = text(v, key);
+  return p.empty() || p.is_absolute() ? p : base / p;
+}
+
+std::size_t positiveSize(const json& v, const char* key) {
+  if (!v.is_number_unsigned() || v.get<std::size_t>() == 0)
+    throw ConfigError(std::string(key) + " must be a whole number above 0");
+  return v.get<std::size_t>();
+}
+
+}  // namespace
+
+Config Config::fromFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error(file.string() + ": cannot be read");
+  const json doc = json::parse(in, nullptr, false);
+  if (doc.is_discarded()) throw std::runtime_error(file.string() + ": not valid JSON");
+  if (!doc.is_object()) throw std::runtime_error(file.string() + ": must hold a JSON object");
+
+  const fs::path base = file.parent_path();
+  Config c;
+  try {
+    for (const auto& [key, v] : doc.items()) {
+      if (key == "listen_host") {
+        c.listen_host = text(v, "listen_host");
+      } else if (key == "listen_port") {
+        if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 65535)
+          throw ConfigError("listen_port must be a whole number from 0 to 65535");
+        c.listen_port = v.get<int>();
+      } else if (key == "db") {
+        c.db = pathFrom(v, "db", base);
+      } else if (key == "content") {
+        c.content = pathFrom(v, "content", base);
+      } else if (key == "profile_defaults") {
+        if (!v.is_object()) throw ConfigError("profile_defaults must be an object");
+        c.profile_defaults.update(v);
+      } else if (key == "max_body") {
+        c.max_body = positiveSize(v, "max_body");
+      } else if (key == "max_field") {
+        c.max_field = positiveSize(v, "max_field");
+      } else if (key == "log_requests") {
+        if (!v.is_boolean()) throw ConfigError("log_requests must be true or false");
+        c.log_requests = v.get<bool>();
+      } else {
+        throw ConfigError("unknown key \"" + key + "\"");
+      }
+    }
+  } catch (const ConfigError& e) {
+    throw std::runtime_error(file.string() + ": " + e.what());
+  }
+  return c;
+}
+
+}  // namespace server

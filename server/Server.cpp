@@ -1,0 +1,191 @@
+// HTTP plumbing: routes under the game's prefix, form limits, the request log, and the
+// background thread the game embeds the server on.
+#include "server/Server.hpp"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "server/Endpoints.hpp"
+#include "server/Routing.hpp"
+
+namespace server {
+namespace {
+
+constexpr const char* kJson = "application/json";
+// How long a connection may sit idle before its request arrives; stopping waits this long at
+// most for such a connection.
+constexpr time_t kIdleSeconds = 1;
+
+struct Route {
+  std::string_view path;
+  std::string_view method;
+  Reply (*answer)(const Endpoints&, const Form&);
+};
+
+constexpr Route kRoutes[] = {
+    {"user/register.php", "POST", [](const Endpoints& e, const Form& f) { return e.registerUser(f); }},
+    {"user/init.php", "POST", [](const Endpoints& e, const Form& f) { return e.login(f); }},
+    {"user/set_story.php", "POST", [](const Endpoints& e, const Form& f) { return e.setStory(f); }},
+    {"resource/story.php", "GET", [](const Endpoints& e, const Form&) { return e.story(); }},
+};
+
+void send(httplib::Response& res, const Reply& reply) {
+  res.status = reply.status;
+  res.set_content(reply.body, kJson);
+}
+
+// The form's fields, or the error to answer when it is not an acceptable form.
+std::variant<Form, Reply> readForm(const httplib::Request& req, std::size_t maxField) {
+  if (!req.is_multipart_form_data()) return errorReply(400, "form must be multipart/form-data");
+  Form form;
+  for (const auto& [name, part] : req.files) {
+    if (part.content.size() > maxField) return errorReply(400, "field too large");
+    form.emplace(name, part.content);
+  }
+  return form;
+}
+
+// A path as it may be logged: control bytes could forge log lines.
+std::string printable(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
+Config checked(Config c) {
+  if (c.db.empty()) throw std::runtime_error("no database file configured");
+  if (!c.profile_defaults.is_object()) throw std::runtime_error("profile_defaults must be an object");
+  return c;
+}
+
+// When the current worker thread began its request, for the log line.
+thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
+
+}  // namespace
+
+struct Server::Impl {
+  Config config;
+  std::unique_ptr<Store> store;
+  Endpoints endpoints;
+  httplib::Server http;
+  std::thread thread;
+  int port = 0;
+
+  explicit Impl(Config c)
+      : config(checked(std::move(c))),
+        store(openSqliteStore(config.db)),
+        endpoints(config.profile_defaults, config.content, *store) {
+    http.set_payload_max_length(config.max_body);
+    // One request per connection: a refused body may be left unread on the socket, and closing
+    // keeps it from being taken for a further request. The game sends few requests, so reuse
+    // would gain little.
+    http.set_keep_alive_max_count(1);
+    http.set_keep_alive_timeout(kIdleSeconds);
+    // SO_REUSEADDR alone: httplib's default adds SO_REUSEPORT, which would let a second server
+    // share the port instead of failing to start.
+    http.set_socket_options([](socket_t sock) {
+      const int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+
+    const std::string underPrefix = std::string(kGamePrefix) + R"([\s\S]*)";
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+    http.Get(underPrefix, handler).Post(underPrefix, handler).Put(underPrefix, handler).Delete(underPrefix, handler);
+
+    // httplib answers an oversize or unreadable body itself, with no body; say why, as JSON.
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+      if (res.status == 413) {
+        send(res, errorReply(400, "body too large"));
+      } else if (res.status == 400 && res.body.empty()) {
+        send(res, errorReply(400, "malformed request"));
+      } else {
+        return httplib::Server::HandlerResponse::Unhandled;
+      }
+      return httplib::Server::HandlerResponse::Handled;
+    }));
+    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+      try {
+        std::rethrow_exception(ep);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "solvane-server: %s %s failed: %s\n", req.method.c_str(), printable(req.path).c_str(), e.what());
+      } catch (...) {
+        std::fprintf(stderr, "solvane-server: %s %s failed\n", req.method.c_str(), printable(req.path).c_str());
+      }
+      send(res, errorReply(500, "server error"));
+    });
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      requestStart = std::chrono::steady_clock::now();
+      // httplib caps a body by its Content-Length only, so a body of undeclared length is refused
+      // before it is read.
+      if (!req.has_header("Transfer-Encoding")) return httplib::Server::HandlerResponse::Unhandled;
+      send(res, errorReply(400, "body length must be declared"));
+      return httplib::Server::HandlerResponse::Handled;
+    });
+    if (config.log_requests)
+      http.set_logger([](const httplib::Request& req, const httplib::Response& res) { logRequest(req, res); });
+  }
+
+  void dispatch(const httplib::Request& req, httplib::Response& res) const {
+    const std::string route = gameRoute(req.path).value_or("");
+    const Route* found = nullptr;
+    for (const Route& r : kRoutes)
+      if (r.path == route) found = &r;
+    if (!found) return send(res, errorReply(404, "unknown path"));
+    const bool head = req.method == "HEAD" && found->method == "GET";
+    if (req.method != found->method && !head) return send(res, errorReply(405, "method not allowed"));
+
+    Form form;
+    if (found->method == "POST") {
+      auto read = readForm(req, config.max_field);
+      if (const Reply* refused = std::get_if<Reply>(&read)) return send(res, *refused);
+      form = std::get<Form>(std::move(read));
+    }
+    send(res, found->answer(endpoints, form));
+  }
+
+  // One line per request; the path only, so no token or form value reaches the log.
+  static void logRequest(const httplib::Request& req, const httplib::Response& res) {
+    char took[32] = "-";
+    if (requestStart) {
+      const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - *requestStart;
+      std::snprintf(took, sizeof took, "%.1fms", ms.count());
+      requestStart.reset();
+    }
+    std::fprintf(stderr, "%s %s %d %s\n", printable(req.method).c_str(), printable(req.path).c_str(), res.status, took);
+  }
+};
+
+Server::Server(Config config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+Server::~Server() { stop(); }
+
+void Server::start() {
+  if (impl_->thread.joinable()) throw std::runtime_error("server already started");
+  auto& http = impl_->http;
+  const Config& c = impl_->config;
+  const int port = c.listen_port == 0 ? http.bind_to_any_port(c.listen_host)
+                                      : (http.bind_to_port(c.listen_host, c.listen_port) ? c.listen_port : -1);
+  if (port <= 0) throw std::runtime_error("cannot listen on " + c.listen_host + ":" + std::to_string(c.listen_port));
+  impl_->port = port;
+  impl_->thread = std::thread([&http] { http.listen_after_bind(); });
+  // stop() only reaches a server already in its accept loop.
+  while (!http.is_running()) std::this_thread::yield();
+}
+
+int Server::port() const { return impl_->port; }
+
+void Server::stop() {
+  if (!impl_->thread.joinable()) return;
+  impl_->http.stop();
+  impl_->thread.join();
+}
+
+}  // namespace server

@@ -1,0 +1,50 @@
+#pragma once
+// The game server: answers the game's requests under /side/ternoka/solvane/ from a local
+// store. The game runs it in-process on a loopback port; solvane-server runs it standalone.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace server {
+
+// The settings every profile answers unless the config overrides them.
+nlohmann::json defaultProfileSettings();
+
+struct Config {
+  std::string listen_host = "127.0.0.1";
+  int listen_port = 0;  // 0 = any free port
+  std::filesystem::path db;       // SQLite file
+  std::filesystem::path content;  // content directory (story rows etc.; may not exist yet)
+  nlohmann::json profile_defaults = defaultProfileSettings();
+  std::size_t max_body = 64 * 1024;
+  std::size_t max_field = 8 * 1024;
+  bool log_requests = true;
+
+  // Reads a JSON object of the keys above; keys left out keep their defaults, and
+  // profile_defaults overrides single settings. Relative paths are taken from the file's
+  // folder. Throws std::runtime_error naming the file and the problem.
+  static Config fromFile(const std::filesystem::path& file);
+};
+
+class Server {
+ public:
+  // Opens the store; throws std::runtime_error when it cannot.
+  explicit Server(Config config);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds and serves on a background thread; throws std::runtime_error when it cannot bind.
+  void start();
+  int port() const;
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server

@@ -1,0 +1,175 @@
+#include "Module/network.hpp"
+
+#include <ctime>
+
+#include "Module/fatal.hpp"
+#include "Module/print.hpp"
+#include "Plugin/ads.hpp"
+#include "platform/Crypto.hpp"
+#include "platform/Runtime.hpp"
+
+namespace game {
+
+namespace {
+constexpr const char* kCRLF = "\r\n";
+
+// Every line break (CR LF, CR or LF) written as CR LF.
+std::string crlfLines(const std::string& v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\r' || v[i] == '\n') {
+      if (v[i] == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
+      out += kCRLF;
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::string fieldText(const json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  return Print::toText(v);
+}
+
+MultipartFormData::MultipartFormData(Print& print, const std::string& uniqueSeed)
+    : print_(print),
+      boundary_("MPFD-" + platform::crypto::sha1Hex("MultipartFormData" + uniqueSeed)),
+      headers_{{"MIME-Version", "1.0"}} {}
+
+void MultipartFormData::addField(const std::string& name, const std::string& value) { elements_.emplace_back(name, value); }
+
+std::string MultipartFormData::getBody() {
+  std::string body = std::string(kCRLF) + kCRLF;
+  for (std::size_t i = 0; i < elements_.size(); ++i) {
+    const bool last = i + 1 == elements_.size();
+    std::string value = crlfLines(elements_[i].second);
+    if (last) {
+      std::string flat;
+      for (std::size_t k = 0; k < value.size(); ++k) {
+        if (value[k] == '\r' && k + 1 < value.size() && value[k + 1] == '\n') {
+          ++k;
+          continue;
+        }
+        flat += value[k];
+      }
+      if (flat.size() != value.size()) dprint(print_, "MultipartFormData: line breaks removed from the last field");
+      value = std::move(flat);
+    }
+    body += "--" + boundary_ + kCRLF;
+    body += "Content-Disposition: form-data; name=\"" + elements_[i].first + "\"" + kCRLF + kCRLF;
+    body += value;
+    if (!last) body += kCRLF;
+  }
+  body += std::string(kCRLF) + "--" + boundary_ + "--" + kCRLF;
+  std::erase_if(headers_, [](auto& h) { return h.first == "Content-Type" || h.first == "Content-Length"; });
+  headers_.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary_);
+  headers_.emplace_back("Content-Length", std::to_string(body.size()));
+  return body;
+}
+
+const std::vector<std::pair<std::string, std::string>>& MultipartFormData::getHeaders() const {
+  bool type = false, length = false;
+  for (auto& h : headers_) {
+    type = type || h.first == "Content-Type";
+    length = length || h.first == "Content-Length";
+  }
+  if (!type || !length) fatal("Fatal error : headers before body");
+  return headers_;
+}
+
+network::network(platform::Runtime& rt, Print& print, ads& adsModule) : rt_(rt), print_(print), ads_(adsModule) {}
+
+void network::request(const std::string& url, const std::string& method, ListenerFn listener, const json& fields,
+                      std::function<void()> onGiveUp) {
+  if (!listener) fatal("Error: Not found Listener ");
+  auto p = std::make_shared<Pending>();
+  p->id = next_++;
+  p->url = url;
+  p->method = method;
+  p->fields = fields.is_object() ? fields : json::object();
+  p->listener = std::move(listener);
+  p->onGiveUp = std::move(onGiveUp);
+  pending_[p->id] = p;
+  attempt(p);
+}
+
+void network::attempt(const std::shared_ptr<Pending>& p) {
+  MultipartFormData form(print_, std::to_string(rt_.wallMillis()) + ":" + std::to_string(std::clock()) + ":" +
+                                     std::to_string(++forms_));
+  for (auto it = p->fields.begin(); it != p->fields.end(); ++it)
+    if (!it.value().is_null()) form.addField(it.key(), fieldText(it.value()));
+  platform::HttpRequest req;
+  req.method = p->method;
+  req.url = p->url;
+  req.body = form.getBody();
+  req.headers = form.getHeaders();
+  std::weak_ptr<Pending> weak = p;
+  p->request = rt_.http().send(std::move(req), [this, weak](const platform::HttpResponse& r) {
+    if (auto live = weak.lock()) answered(live, r);
+  });
+  p->errorTimer = rt_.timers.performWithDelay(kTimeoutMs, [this, weak](const platform::Timers::Fired&) {
+    auto live = weak.lock();
+    if (!live) return;
+    // A time-out cancels the attempt and counts as a transport failure.
+    rt_.http().cancel(live->request);
+    live->request = 0;
+    live->errorTimer = 0;
+    transportFailure(live);
+  });
+}
+
+void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpResponse& r) {
+  rt_.timers.cancel(p->errorTimer);
+  p->errorTimer = 0;
+  p->request = 0;
+  if (r.status < 0) {
+    transportFailure(p);
+    return;
+  }
+  if (r.status != 200) {
+    if (++p->count2 >= kStatusFailures) return giveUp(p);
+    retry(p, kStatusRetryMs[p->count2 - 1], "status " + std::to_string(r.status));
+    return;
+  }
+  pending_.erase(p->id);
+  p->listener(Event{"networkRequest", {{"status", r.status}, {"response", r.body}, {"isError", r.isError}}});
+  orders(p->url, r.body);
+}
+
+void network::transportFailure(const std::shared_ptr<Pending>& p) {
+  if (++p->count1 >= kTransportFailures) return giveUp(p);
+  retry(p, kTransportRetryMs, "transport failure");
+}
+
+void network::retry(const std::shared_ptr<Pending>& p, double delayMs, const std::string& why) {
+  rt_.trace.line("request retry " + p->method + " " + platform::urlPath(p->url) + " (" + why + ", " +
+                 std::to_string(p->count1) + " transport, " + std::to_string(p->count2) + " status)");
+  std::weak_ptr<Pending> weak = p;
+  rt_.timers.performWithDelay(delayMs, [this, weak](const platform::Timers::Fired&) {
+    if (auto live = weak.lock()) attempt(live);
+  });
+}
+
+void network::giveUp(const std::shared_ptr<Pending>& p) {
+  pending_.erase(p->id);
+  rt_.trace.line("request give-up " + p->method + " " + platform::urlPath(p->url));
+  auto onGiveUp = p->onGiveUp;
+  rt_.native.showAlert("通信エラー", "電波のいい環境で再度お試し下さい。", {"OK"}, [onGiveUp](int) {
+    if (onGiveUp) onGiveUp();
+  });
+}
+
+void network::orders(const std::string& url, const std::string& response) {
+  const json answer = json::parse(response, nullptr, false);
+  if (!answer.is_object()) return;
+  if (answer.contains("forced_logout") && answer["forced_logout"] == true) {
+    if (onForcedLogout) onForcedLogout(url);
+    return;
+  }
+  if (answer.contains("remote_popup") && onRemotePopup) onRemotePopup(answer["remote_popup"]);
+  if (answer.contains("ads_type") && answer["ads_type"].is_string()) ads_.show(answer["ads_type"].get<std::string>());
+}
+
+}  // namespace game

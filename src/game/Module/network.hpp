@@ -1,0 +1,96 @@
+#pragma once
+// The request layer: every account call to the game server goes through `request`, which sends
+// the fields as a multipart form, retries on failure with fixed delays, gives up with a native
+// alert, and then looks into a successful answer for the server's orders.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Module/object.hpp"
+#include "platform/Http.hpp"
+#include "platform/Timers.hpp"
+
+namespace platform {
+class Runtime;
+}
+
+namespace game {
+
+class Print;
+class ads;
+
+class MultipartFormData {
+ public:
+  // A fresh form; `uniqueSeed` makes the boundary differ per form.
+  explicit MultipartFormData(Print& print, const std::string& uniqueSeed);
+  void addField(const std::string& name, const std::string& value);
+  // Builds the body and sets the Content-Type and Content-Length headers.
+  std::string getBody();
+  // The headers; only after `getBody` (a programming error otherwise).
+  const std::vector<std::pair<std::string, std::string>>& getHeaders() const;
+  const std::string& boundary() const { return boundary_; }
+
+ private:
+  Print& print_;
+  std::string boundary_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::vector<std::pair<std::string, std::string>> elements_;
+};
+
+class network {
+ public:
+  static constexpr double kTransportRetryMs = 50;
+  static constexpr int kTransportFailures = 100;
+  static constexpr double kStatusRetryMs[10] = {6000, 6000, 6000, 6000, 6000, 6000, 6000, 6000, 6000, 6000};
+  static constexpr int kStatusFailures = 10;
+  static constexpr double kTimeoutMs = 30000;
+
+  network(platform::Runtime& rt, Print& print, ads& adsModule);
+
+  // `listener` hears the answer event (`status` 200, `response`, `isError`) once; `onGiveUp`
+  // hears, after the give-up alert is answered, that the request was abandoned.
+  void request(const std::string& url, const std::string& method, ListenerFn listener, const json& fields,
+               std::function<void()> onGiveUp = {});
+
+  // What the server's orders do; set by the App.
+  std::function<void(const std::string& url)> onForcedLogout;
+  std::function<void(const json& popup)> onRemotePopup;
+
+  std::size_t pending() const { return pending_.size(); }
+
+ private:
+  struct Pending {
+    std::uint64_t id;
+    std::string url, method;
+    json fields;
+    ListenerFn listener;
+    std::function<void()> onGiveUp;
+    int count1 = 0;  // transport failures
+    int count2 = 0;  // answers other than 200
+    platform::HttpHandle request = 0;
+    platform::TimerHandle errorTimer = 0;
+  };
+  void attempt(const std::shared_ptr<Pending>& p);
+  void answered(const std::shared_ptr<Pending>& p, const platform::HttpResponse& r);
+  void transportFailure(const std::shared_ptr<Pending>& p);
+  void retry(const std::shared_ptr<Pending>& p, double delayMs, const std::string& why);
+  void giveUp(const std::shared_ptr<Pending>& p);
+  void orders(const std::string& url, const std::string& response);
+
+  platform::Runtime& rt_;
+  Print& print_;
+  ads& ads_;
+  std::map<std::uint64_t, std::shared_ptr<Pending>> pending_;
+  std::uint64_t next_ = 1;
+  std::uint64_t forms_ = 0;
+};
+
+// A field value as form text: strings as they are, whole numbers without a decimal point.
+std::string fieldText(const json& v);
+
+}  // namespace game

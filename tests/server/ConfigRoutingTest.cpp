@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "server/Routing.hpp"
+#include "server/Server.hpp"
+#include "support/Fixture.hpp"
+
+using testing_support::TempDir;
+
+TEST(ServerRouting, CollapsesSlashesOnlyUnderThePrefix) {
+  const struct {
+    const char* path;
+    std::optional<std::string> route;
+  } cases[] = {
+      {"/side/ternoka/solvane/resource/story.php", "resource/story.php"},
+      {"/side/ternoka/solvane//resource/story.php", "resource/story.php"},
+      {"/side/ternoka/solvane/user///init.php", "user/init.php"},
+      {"/side/ternoka/solvane/user/init.php/", "user/init.php/"},
+      {"/side/ternoka/solvane/", ""},
+      {"/side/ternoka/solvane", std::nullopt},
+      {"/side/ternoka//solvane/user/init.php", std::nullopt},
+      {"/side/ternoka/solvanex/user/init.php", std::nullopt},
+      {"/user/init.php", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(server::gameRoute(c.path), c.route) << c.path;
+}
+
+namespace {
+
+std::filesystem::path writeConfig(const TempDir& dir, const std::string& text) {
+  const auto file = dir.path() / "server.json";
+  std::ofstream(file) << text;
+  return file;
+}
+
+}  // namespace
+
+TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
+  TempDir dir;
+  const auto c = server::Config::fromFile(writeConfig(dir, R"({
+    "listen_port": 8080, "db": "data/users.db", "content": "/srv/content", "max_field": 100,
+    "log_requests": false, "profile_defaults": {"ads_type": "video", "extra": 2}})"));
+  EXPECT_EQ(c.listen_host, "127.0.0.1");
+  EXPECT_EQ(c.listen_port, 8080);
+  EXPECT_EQ(c.db, dir.path() / "data/users.db");
+  EXPECT_EQ(c.content, "/srv/content");
+  EXPECT_EQ(c.max_body, 64u * 1024);
+  EXPECT_EQ(c.max_field, 100u);
+  EXPECT_FALSE(c.log_requests);
+  nlohmann::json expected = server::defaultProfileSettings();
+  expected["ads_type"] = "video";
+  expected["extra"] = 2;
+  EXPECT_EQ(c.profile_defaults, expected);
+}
+
+TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {
+  TempDir dir;
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"{", "not valid JSON"},
+      {"[]", "must hold a JSON object"},
+      {R"({"listen_prot": 1})", "unknown key \"listen_prot\""},
+      {R"({"listen_port": 70000})", "listen_port"},
+      {R"({"listen_port": "80"})", "listen_port"},
+      {R"({"db": 3})", "db must be a string"},
+      {R"({"max_body": 0})", "max_body"},
+      {R"({"max_field": -5})", "max_field"},
+      {R"({"profile_defaults": []})", "profile_defaults must be an object"},
+      {R"({"log_requests": 1})", "log_requests"},
+  };
+  for (const auto& c : cases) {
+    const auto file = writeConfig(dir, c.text);
+    try {
+      server::Config::fromFile(file);
+      ADD_FAILURE() << c.text << " was accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(server::Config::fromFile(dir.path() / "missing.json"), std::runtime_error);
+}

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "server/Endpoints.hpp"
+#include "server/Server.hpp"
+#include "server/Store.hpp"
+#include "server/Token.hpp"
+#include "support/Fixture.hpp"
+
+using nlohmann::json;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxBody = 4096;
+constexpr std::size_t kMaxField = 512;
+const std::string kBase = "/side/ternoka/solvane/";
+
+server::Config testConfig(const fs::path& root) {
+  server::Config c;
+  c.db = root / "users.db";
+  c.content = root / "content";
+  c.max_body = kMaxBody;
+  c.max_field = kMaxField;
+  c.log_requests = false;
+  c.profile_defaults["ads_type"] = "video";
+  return c;
+}
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string upperCase(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+bool isLowerHex(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'); });
+}
+
+// A running server over a fresh database, and a client for it.
+class ServerApi : public ::testing::Test {
+ protected:
+  // The JSON answer to a form posted to a route, expected with HTTP status `status`.
+  json post(const std::string& route, const httplib::MultipartFormDataItems& form, int status = 200) {
+    const auto res = client.Post(kBase + route, form);
+    if (!res) throw std::runtime_error("no answer from " + route);
+    EXPECT_EQ(res->status, status) << route << ": " << res->body;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << route;
+    return json::parse(res->body);
+  }
+
+  json registerUser(const httplib::MultipartFormDataItems& form = {{"app_ver", "1.0", "", ""}}) { return post("user/register.php", form).at("profile"); }
+
+  json login(const json& profile) {
+    return post("user/init.php", {{"uid", std::to_string(profile.at("uid").get<std::int64_t>()), "", ""},
+                                  {"token", profile.at("token").get<std::string>(), "", ""}});
+  }
+
+  std::optional<server::User> stored(std::int64_t uid) { return server::openSqliteStore(dir.path() / "users.db")->findUser(uid); }
+
+  static int started(server::Server& s) {
+    s.start();
+    return s.port();
+  }
+
+  TempDir dir;
+  server::Server server{testConfig(dir.path())};
+  httplib::Client client{"127.0.0.1", started(server)};
+};
+
+httplib::MultipartFormDataItems pairFor(const json& profile, const std::string& story) {
+  return {{"uid", std::to_string(profile.at("uid").get<std::int64_t>()), "", ""},
+          {"token", profile.at("token").get<std::string>(), "", ""},
+          {"story_id", story, "", ""}};
+}
+
+}  // namespace
+
+TEST_F(ServerApi, RegisterAnswersAFreshAccountWithTheProfileSettings) {
+  const json answer = post("user/register.php", {{"app_ver", "1.0", "", ""}});
+  EXPECT_EQ(answer.at("result"), "success");
+  EXPECT_EQ(answer.at("type"), "register");
+  const json profile = answer.at("profile");
+  const std::string token = profile.at("token");
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_TRUE(isLowerHex(token)) << token;
+  EXPECT_TRUE(profile.at("uid").is_number_integer());
+
+  json expected = server::defaultProfileSettings();
+  expected.update({{"ads_type", "video"}, {"item", 0}, {"login_num", 0}, {"uid", profile.at("uid")}, {"token", token}});
+  EXPECT_EQ(profile, expected);
+
+  const json other = registerUser();
+  EXPECT_NE(other.at("uid"), profile.at("uid"));
+  EXPECT_NE(other.at("token"), token);
+}
+
+TEST_F(ServerApi, StoresRegistrationFieldsAndOnlyTheTokensHash) {
+  const json profile = registerUser({{"app_ver", "1.2", "", ""},
+                                     {"platform", "linux", "", ""},
+                                     {"model", "desktop", "", ""},
+                                     {"platform_ver", "6.1", "", ""},
+                                     {"__device_id", "dev-42", "", ""}});
+  const std::string token = profile.at("token");
+  const auto user = stored(profile.at("uid"));
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->token_hash, server::token::hash(token));
+  EXPECT_EQ(user->device.app_ver, "1.2");
+  EXPECT_EQ(user->device.platform, "linux");
+  EXPECT_EQ(user->device.model, "desktop");
+  EXPECT_EQ(user->device.platform_ver, "6.1");
+  EXPECT_EQ(user->device.device_id, "dev-42");
+  EXPECT_GT(user->created, 0);
+
+  const std::string upper = upperCase(token);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string bytes = fileText(entry.path());
+    EXPECT_EQ(bytes.find(token), std::string::npos) << entry.path();
+    EXPECT_EQ(bytes.find(upper), std::string::npos) << entry.path();
+  }
+  EXPECT_GE(files, 1);
+}
+
+TEST_F(ServerApi, LoginCountsLoginsAndAnswersTheWholeProfile) {
+  const json registered = registerUser();
+  for (int n = 1; n <= 2; ++n) {
+    const json answer = login(registered);
+    EXPECT_EQ(answer.at("result"), "success");
+    EXPECT_EQ(answer.at("type"), "login");
+    json expected = registered;
+    expected["login_num"] = n;
+    EXPECT_EQ(answer.at("profile"), expected);
+  }
+}
+
+TEST_F(ServerApi, LoginRefusesAnythingButTheRightPair) {
+  const json mine = registerUser();
+  const json other = registerUser();
+  const std::string uid = std::to_string(mine.at("uid").get<std::int64_t>());
+  const std::string token = mine.at("token");
+  const struct {
+    const char* what;
+    httplib::MultipartFormDataItems form;
+  } cases[] = {
+      {"wrong token", {{"uid", uid, "", ""}, {"token", std::string(64, '0'), "", ""}}},
+      {"another user's token", {{"uid", uid, "", ""}, {"token", other.at("token"), "", ""}}},
+      {"token in upper case", {{"uid", uid, "", ""}, {"token", upperCase(token), "", ""}}},
+      {"unknown uid", {{"uid", "999999", "", ""}, {"token", token, "", ""}}},
+      {"uid not a number", {{"uid", uid + "x", "", ""}, {"token", token, "", ""}}},
+      {"negative uid", {{"uid", "-" + uid, "", ""}, {"token", token, "", ""}}},
+      {"no token", {{"uid", uid, "", ""}}},
+      {"empty token", {{"uid", uid, "", ""}, {"token", "", "", ""}}},
+      {"no uid", {{"token", token, "", ""}}},
+  };
+  for (const auto& c : cases) {
+    const json answer = post("user/init.php", c.form);
+    EXPECT_EQ(answer.value("result", ""), "error") << c.what;
+    EXPECT_EQ(answer.value("reason", ""), "invalid account") << c.what;
+    EXPECT_FALSE(answer.contains("profile")) << c.what;
+  }
+  EXPECT_EQ(login(mine).at("profile").at("login_num"), 1);
+}
+
+TEST_F(ServerApi, SetStoryNeedsTheRightPairAndAStoryFrom1To17) {
+  const json mine = registerUser();
+  json stranger = mine;
+  stranger["token"] = std::string(64, 'f');
+  const struct {
+    const json* who;
+    const char* story;
+    bool stored;
+  } steps[] = {
+      {&mine, "5", true},      {&stranger, "9", false}, {&mine, "1", true},  {&mine, "17", true},
+      {&mine, "0", false},     {&mine, "18", false},    {&mine, "", false},  {&mine, "abc", false},
+      {&mine, "3.5", false},   {&mine, "+3", false},    {&mine, " 3", false},
+  };
+  std::int64_t expected = 0;
+  for (const auto& s : steps) {
+    const json answer = post("user/set_story.php", pairFor(*s.who, s.story));
+    EXPECT_EQ(answer.at("result") == "success", s.stored) << s.story << ": " << answer.dump();
+    if (s.stored) expected = std::stoll(s.story);
+    EXPECT_EQ(stored(mine.at("uid"))->story_id, expected) << s.story;
+  }
+  auto noStory = pairFor(mine, "");
+  noStory.pop_back();
+  EXPECT_NE(post("user/set_story.php", noStory).at("result"), "success");
+}
+
+TEST_F(ServerApi, DoubledSlashesRouteTheSame) {
+  const json profile = post("/user/register.php", {{"app_ver", "1.0", "", ""}}).at("profile");
+  const auto uid = std::to_string(profile.at("uid").get<std::int64_t>());
+  const json answer = post("user//init.php", {{"uid", uid, "", ""}, {"token", profile.at("token"), "", ""}});
+  EXPECT_EQ(answer.at("profile").at("login_num"), 1);
+  EXPECT_EQ(post("//user/set_story.php", pairFor(profile, "2")).at("result"), "success");
+}
+
+TEST_F(ServerApi, StoryServesTheContentFileAsIs) {
+  const auto get = [&](const std::string& route) {
+    const auto res = client.Get((kBase + route).c_str());
+    if (!res) return std::string("no answer");
+    EXPECT_EQ(res->status, 200) << route;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    return res->body;
+  };
+  EXPECT_EQ(get("resource/story.php"), "[]");
+  const std::string rows = "[{\"id\": 1,  \"title\": \"\xE5\x88\x9D\xE6\x81\x8B\"}]\n";
+  fs::create_directories(dir.path() / "content");
+  std::ofstream(dir.path() / "content" / "story.json", std::ios::binary) << rows;
+  for (const char* route : {"resource/story.php", "/resource/story.php", "resource//story.php"}) EXPECT_EQ(get(route), rows) << route;
+}
+
+TEST_F(ServerApi, UnacceptableFormsAnswer400WithTheReason) {
+  const std::string atLimit(kMaxField, 'a');
+  const std::string overLimit(kMaxField + 1, 'a');
+  const std::string part(kMaxField - 100, 'a');
+  httplib::MultipartFormDataItems tooMuch;
+  for (std::size_t i = 0; i * part.size() <= kMaxBody; ++i) tooMuch.push_back({"f" + std::to_string(i), part, "", ""});
+
+  const httplib::MultipartFormDataItems atLimits = {{"unused", atLimit, "", ""}, {"model", std::string(server::kMaxStoredField, 'm'), "", ""}};
+  EXPECT_EQ(post("user/register.php", atLimits).at("result"), "success");
+  const struct {
+    const char* what;
+    httplib::MultipartFormDataItems form;
+    const char* reason;
+  } forms[] = {
+      {"field over the limit", {{"token", overLimit, "", ""}}, "field too large"},
+      {"stored field over its limit", {{"model", std::string(server::kMaxStoredField + 1, 'm'), "", ""}}, "field too large"},
+      {"body over the limit", tooMuch, "body too large"},
+  };
+  for (const auto& f : forms) EXPECT_EQ(post("user/register.php", f.form, 400).at("reason"), f.reason) << f.what;
+
+  const struct {
+    const char* what;
+    std::string body;
+    const char* type;
+    const char* reason;
+  } bodies[] = {
+      {"url-encoded", "app_ver=1", "application/x-www-form-urlencoded", "form must be multipart/form-data"},
+      {"JSON", "{}", "application/json", "form must be multipart/form-data"},
+      {"broken multipart", "no parts here", "multipart/form-data; boundary=xyz", "malformed request"},
+      {"multipart without parts", "--xyz--\r\n", "multipart/form-data; boundary=xyz", "malformed request"},
+  };
+  for (const auto& b : bodies) {
+    const auto res = client.Post((kBase + "user/register.php").c_str(), b.body, b.type);
+    ASSERT_TRUE(res) << b.what;
+    EXPECT_EQ(res->status, 400) << b.what;
+    EXPECT_EQ(json::parse(res->body).at("reason"), b.reason) << b.what;
+  }
+
+  const auto chunked = client.Post(
+      (kBase + "user/register.php").c_str(),
+      [](std::size_t, httplib::DataSink& sink) {
+        sink.write("--x--\r\n", 7);
+        sink.done();
+        return true;
+      },
+      "multipart/form-data; boundary=x");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 400);
+  EXPECT_EQ(json::parse(chunked->body).at("reason"), "body length must be declared");
+}
+
+TEST_F(ServerApi, UnknownPathsAnswer404) {
+  const struct {
+    std::string path;
+    const char* method;
+    int status;
+    const char* reason;  // nullptr: not a JSON answer
+  } cases[] = {
+      {kBase + "user/nothing.php", "POST", 404, "unknown path"},
+      {kBase + "resource/later.php", "GET", 404, "unknown path"},
+      {kBase, "GET", 404, "unknown path"},
+      {kBase + "user/init.php", "GET", 405, "method not allowed"},
+      {"/elsewhere/user/init.php", "POST", 404, nullptr},
+      {"/side/ternoka/solvane", "GET", 404, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto res = std::string(c.method) == "GET" ? client.Get(c.path.c_str()) : client.Post(c.path.c_str(), httplib::MultipartFormDataItems{{"a", "b", "", ""}});
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+    if (c.reason)
+      EXPECT_EQ(json::parse(res->body), json({{"result", "error"}, {"reason", c.reason}})) << c.path;
+    else
+      EXPECT_NE(res->get_header_value("Content-Type"), "application/json") << c.path;
+  }
+}
+
+TEST(ServerLifecycle, RefusesABadStoreAndAPortInUse) {
+  TempDir dir;
+  server::Config noDb = testConfig(dir.path());
+  noDb.db.clear();
+  server::Config badDb = testConfig(dir.path());
+  badDb.db = dir.path() / "missing" / "users.db";
+  EXPECT_THROW(server::Server{noDb}, std::runtime_error);
+  EXPECT_THROW(server::Server{badDb}, std::runtime_error);
+
+  server::Server first(testConfig(dir.path()));
+  first.start();
+  EXPECT_GT(first.port(), 0);
+  server::Config samePort = testConfig(dir.path());
+  samePort.listen_port = first.port();
+  server::Server second(samePort);
+  EXPECT_THROW(second.start(), std::runtime_error);
+  first.stop();
+  first.stop();
+}
+
+TEST(ServerLog, OneLinePerRequestWithNoTokenOrFormValue) {
+  TempDir dir;
+  server::Config c = testConfig(dir.path());
+  c.log_requests = true;
+  server::Server srv(c);
+  srv.start();
+  httplib::Client client("127.0.0.1", srv.port());
+  testing::internal::CaptureStderr();
+  const auto reg = client.Post((kBase + "user/register.php").c_str(), httplib::MultipartFormDataItems{{"__device_id", "device-secret", "", ""}});
+  ASSERT_TRUE(reg);
+  const json profile = json::parse(reg->body).at("profile");
+  const std::string token = profile.at("token");
+  client.Post((kBase + "/user/init.php?token=" + token).c_str(),
+              httplib::MultipartFormDataItems{{"uid", std::to_string(profile.at("uid").get<std::int64_t>()), "", ""}, {"token", token, "", ""}});
+  srv.stop();
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(^POST /side/ternoka/solvane/user/register\.php 200 [0-9.]+ms\n)"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\nPOST /side/ternoka/solvane//user/init\.php 200 [0-9.]+ms\n$)"))) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_EQ(log.find(token), std::string::npos);
+  EXPECT_EQ(log.find("device-secret"), std::string::npos);
+}
