@@ -40,3 +40,23 @@ TEST_F(EntryTest, StartSceneShowsItsPictureAndModalAndWritesTheRecord) {
   const auto width = (static_cast<unsigned char>(head[18]) << 8) | static_cast<unsigned char>(head[19]);
   EXPECT_EQ(width, 640);
 }
+
+TEST_F(EntryTest, AGivenUpRegistrationIsTriedAgainAfterTheAlert) {
+  app->config.urlBase = "http://127.0.0.1:9/side/ternoka/solvane/";
+  int registrations = 0;
+  rt.setHttp(std::make_unique<platform::ScriptedTransport>([&](const platform::HttpRequest& r) {
+    if (r.url.ends_with("user/register.php")) ++registrations;
+    platform::HttpResponse a;
+    a.status = 500;
+    a.isError = false;
+    return std::pair{a, 10.0};
+  }));
+  app->run();
+  clock.advance(70000);
+  EXPECT_EQ(registrations, 10);
+  ASSERT_EQ(rt.native.topAlertTitle(), "通信エラー");
+  rt.native.answerAlert(1);
+  clock.advance(100);
+  EXPECT_EQ(registrations, 11);
+  EXPECT_TRUE(app->lib.modalShowing());
+}
