@@ -82,14 +82,29 @@ Reply Endpoints::setStory(const Form& form) const {
   return jsonReply({{"result", "success"}});
 }
 
-Reply Endpoints::story() const {
-  const auto file = content_ / "story.json";
+Reply Endpoints::contentList(std::string_view name) const {
+  const auto file = content_ / name;
   std::error_code ec;
   if (content_.empty() || !std::filesystem::is_regular_file(file, ec)) return {200, "[]"};
   std::ifstream in(file, std::ios::binary);
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!in.is_open() || in.bad()) return errorReply(500, "content unavailable");
   return {200, std::move(text)};
+}
+
+Reply Endpoints::asset(std::string_view name) const {
+  const bool plain = !name.empty() && name.front() != '.' &&
+                     name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
+                         std::string_view::npos;
+  const std::string_view ext = plain && name.size() > 4 ? name.substr(name.size() - 4) : std::string_view();
+  const char* type = ext == ".png" ? "image/png" : ext == ".jpg" ? "image/jpeg" : nullptr;
+  const auto file = content_ / "assets" / std::string(name);
+  std::error_code ec;
+  if (!type || content_.empty() || !std::filesystem::is_regular_file(file, ec)) return errorReply(404, "unknown asset");
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) return errorReply(500, "content unavailable");
+  return {200, std::move(bytes), type};
 }
 
 std::optional<User> Endpoints::authenticate(const Form& form) const {

@@ -20,7 +20,8 @@ using Form = std::map<std::string, std::string, std::less<>>;
 
 struct Reply {
   int status = 200;
-  std::string body;  // JSON text
+  std::string body;  // JSON text, or the file for a picture
+  std::string type = "application/json";
 };
 
 Reply errorReply(int status, std::string_view reason);
@@ -38,7 +39,10 @@ class Endpoints {
   Reply registerUser(const Form& form) const;
   Reply login(const Form& form) const;
   Reply setStory(const Form& form) const;
-  Reply story() const;
+  // A JSON list kept in the content directory, as it is; "[]" when there is none.
+  Reply contentList(std::string_view file) const;
+  // A picture from the content directory's "assets" folder; only plain file names are served.
+  Reply asset(std::string_view name) const;
 
  private:
   // The user named by the form's uid when its token matches; nothing otherwise.

@@ -18,7 +18,6 @@
 namespace server {
 namespace {
 
-constexpr const char* kJson = "application/json";
 // How long a connection may sit idle before its request arrives; stopping waits this long at
 // most for such a connection.
 constexpr time_t kIdleSeconds = 1;
@@ -33,12 +32,14 @@ constexpr Route kRoutes[] = {
     {"user/register.php", "POST", [](const Endpoints& e, const Form& f) { return e.registerUser(f); }},
     {"user/init.php", "POST", [](const Endpoints& e, const Form& f) { return e.login(f); }},
     {"user/set_story.php", "POST", [](const Endpoints& e, const Form& f) { return e.setStory(f); }},
-    {"resource/story.php", "GET", [](const Endpoints& e, const Form&) { return e.story(); }},
+    {"resource/story.php", "GET", [](const Endpoints& e, const Form&) { return e.contentList("story.json"); }},
+    {"resource/select_action.php", "GET",
+     [](const Endpoints& e, const Form&) { return e.contentList("select_action.json"); }},
 };
 
 void send(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
-  res.set_content(reply.body, kJson);
+  res.set_content(reply.body, reply.type);
 }
 
 // The form's fields, or the error to answer when it is not an acceptable form.
@@ -138,6 +139,9 @@ struct Server::Impl {
     const Route* found = nullptr;
     for (const Route& r : kRoutes)
       if (r.path == route) found = &r;
+    constexpr std::string_view kAssets = "assets/";
+    if (!found && route.starts_with(kAssets) && (req.method == "GET" || req.method == "HEAD"))
+      return send(res, endpoints.asset(std::string_view(route).substr(kAssets.size())));
     if (!found) return send(res, errorReply(404, "unknown path"));
     const bool head = req.method == "HEAD" && found->method == "GET";
     if (req.method != found->method && !head) return send(res, errorReply(405, "method not allowed"));

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Controller/play.hpp"
+#include "Controller/screen.hpp"
 #include "Controller/start.hpp"
 
 namespace game {
@@ -32,7 +34,17 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       sceneFlow(runtime, config, ads, analytics),
       playerInfo(lib, print),
       user_model(*this),
-      start_(std::make_unique<start>(*this)) {
+      sound(runtime.audio(), runtime.timers, runtime.random, runtime.files.dir(platform::Base::Resource) / config.AudioDir,
+            runtime.device()),
+      strength(playerInfo, "strength"),
+      screen_model(*this),
+      story_model(*this),
+      still_model(*this),
+      select_action_model(*this),
+      mission_model(*this),
+      start_(std::make_unique<start>(*this)),
+      screen_(std::make_unique<screen>(*this)),
+      play_(std::make_unique<play>(*this)) {
   rt.log.setSink([this](const std::string& line) { dprint(print, line); });
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
   fnetwork.onRemotePopup = [this](const json& popup) {
@@ -51,6 +63,7 @@ fs::path App::resourcePath(const std::string& name) const {
 
 void App::run() {
   notification.init({config.push_app_key, config.push_sender_id});
+  sound.init();
   // Files in the temporary directory last one run; its folders stay.
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(rt.files.dir(platform::Base::Temporary), ec)) {

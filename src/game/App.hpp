@@ -6,6 +6,13 @@
 #include <string>
 
 #include "Controller/playerInfo.hpp"
+#include "Controller/point.hpp"
+#include "Controller/sound.hpp"
+#include "Model/mission_model.hpp"
+#include "Model/screen_model.hpp"
+#include "Model/select_action_model.hpp"
+#include "Model/still_model.hpp"
+#include "Model/story_model.hpp"
 #include "Model/user_model.hpp"
 #include "Module/library.hpp"
 #include "Module/network.hpp"
@@ -21,6 +28,8 @@
 namespace game {
 
 class start;
+class screen;
+class play;
 
 struct App {
   // `serverAddress` is scheme, host, port and a final "/". `debug` is the value the debug flag takes at start (false in the shipped game).
@@ -42,6 +51,13 @@ struct App {
   game::sceneFlow sceneFlow;
   game::playerInfo playerInfo;
   game::user_model user_model;
+  game::sound sound;
+  point strength;
+  game::screen_model screen_model;
+  game::story_model story_model;
+  game::still_model still_model;
+  game::select_action_model select_action_model;
+  game::mission_model mission_model;
 
   // A file shipped with the app, by its name under the resource directory ("Images/…").
   std::filesystem::path resourcePath(const std::string& name) const;
@@ -52,6 +68,8 @@ struct App {
 
  private:
   std::unique_ptr<start> start_;
+  std::unique_ptr<screen> screen_;
+  std::unique_ptr<play> play_;
 };
 
 }  // namespace game

@@ -13,7 +13,39 @@ constexpr float kPad = 32;
 }  // namespace
 
 NativeUI::NativeUI(Display& display, Trace& trace)
-    : display_(display), trace_(trace), layer_(std::make_shared<Group>()) {}
+    : display_(display), trace_(trace), layer_(std::make_shared<Group>()), fieldLayer_(display_.newGroup(layer_.get())) {}
+
+std::shared_ptr<TextField> NativeUI::newTextField(float cx, float cy, float w, float h) {
+  fields_.push_back(std::shared_ptr<TextField>(new TextField(*this, display_, *fieldLayer_, cx, cy, w, h)));
+  return fields_.back();
+}
+
+std::shared_ptr<TextField> NativeUI::findTextField(const std::string& value) const {
+  for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
+    if ((*it)->value == value && (*it)->isVisible()) return *it;
+  return nullptr;
+}
+
+void NativeUI::focusTextField(TextField* field) {
+  auto current = focused_.lock();
+  if (current.get() == field || (field && (field->removed() || !field->isVisible()))) return;
+  focused_.reset();
+  if (current) {
+    current->composition_.clear();
+    current->refresh();
+    current->dispatch(InputPhase::Ended);
+  }
+  // The Ended listener may have removed the new field or focused another one itself.
+  if (!field || field->removed() || !focused_.expired()) return;
+  focused_ = field->weak_from_this();
+  field->refresh();
+  field->dispatch(InputPhase::Began);
+}
+
+void NativeUI::forget(TextField* field) {
+  if (focusedTextField() == field) focused_.reset();
+  std::erase_if(fields_, [&](auto& f) { return f.get() == field; });
+}
 
 int NativeUI::showAlert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                         AlertAnswer onAnswer) {

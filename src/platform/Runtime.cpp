@@ -35,6 +35,8 @@ Runtime::Runtime(const Settings& settings)
       files(settings.documents, settings.temporary, settings.resources),
       random(seedFrom(settings)),
       http_(std::make_unique<CurlTransport>(trace)) {
+  if (settings.headless) audio_ = std::make_unique<RecordingAudio>(log, trace, [this] { return appMs_; });
+  else audio_ = std::make_unique<MixerAudio>(log, trace);
   SDL_SetMainReady();
   IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
   if (settings.trace) trace.enable(std::cout);
@@ -139,13 +141,21 @@ bool Runtime::touch(TouchPhase phase, float x, float y) {
       if (handled) return true;
     }
   }
-  const ObjectPtr root = native.capturesInput() ? ObjectPtr(native.layer()) : ObjectPtr(display.stagePtr());
-  const auto hits = hitTest(root, {x, y});
+  const auto hits = hitsAt({x, y});
   for (const auto& h : hits) {
     e.target = h.get();
     if (h->dispatchTouch(e)) break;
   }
   return !hits.empty();
+}
+
+std::vector<ObjectPtr> Runtime::hitsAt(Point p) const {
+  // The native layer first (alerts, text fields); an open alert keeps every touch to itself.
+  auto hits = hitTest(native.layer(), p);
+  if (native.capturesInput()) return hits;
+  auto stage = hitTest(display.stagePtr(), p);
+  hits.insert(hits.end(), stage.begin(), stage.end());
+  return hits;
 }
 
 bool Runtime::pointerDown(float x, float y) {
@@ -164,8 +174,9 @@ bool Runtime::pointerUp(float x, float y) {
   pressed_ = false;
   bool hit = touch(TouchPhase::Ended, x, y);
   if (std::hypot(x - pressAt_.x, y - pressAt_.y) <= kTapSlop) {
-    const ObjectPtr root = native.capturesInput() ? ObjectPtr(native.layer()) : ObjectPtr(display.stagePtr());
-    const auto hits = hitTest(root, {x, y});
+    // A tap anywhere but on a text field ends the editing of the focused one.
+    if (native.focusedTextField() && hitTest(native.layer(), {x, y}).empty()) native.focusTextField(nullptr);
+    const auto hits = hitsAt({x, y});
     for (const auto& h : hits)
       if (h->dispatchTap(TapEvent{x, y, h.get()})) break;
     hit = hit || !hits.empty();

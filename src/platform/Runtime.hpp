@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Audio.hpp"
 #include "Display.hpp"
 #include "Files.hpp"
 #include "Fonts.hpp"
@@ -57,6 +58,8 @@ class Runtime {
   Random random;
 
   HttpTransport& http() { return *http_; }
+  // The sound card in the window, a recording stand-in in headless mode.
+  Audio& audio() { return *audio_; }
   // Tests put a scripted transport in place of the real one.
   void setHttp(std::unique_ptr<HttpTransport> transport) { http_ = std::move(transport); }
 
@@ -109,6 +112,7 @@ class Runtime {
 
  private:
   bool touch(TouchPhase phase, float x, float y);
+  std::vector<ObjectPtr> hitsAt(Point p) const;
   Bounds runningSpinners() const;
   struct FrameListener {
     int handle;
@@ -116,6 +120,7 @@ class Runtime {
     std::shared_ptr<std::function<void(double)>> fn;
   };
   std::unique_ptr<HttpTransport> http_;
+  std::unique_ptr<Audio> audio_;
   double appMs_ = 0;
   std::int64_t wallMs_ = 0;
   std::vector<FrameListener> frame_;

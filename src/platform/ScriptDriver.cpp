@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "Runtime.hpp"
+#include "Utf8.hpp"
 #include "headless/Headless.hpp"
 
 namespace platform {
@@ -156,7 +157,19 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     if (!rt_.native.answerAlert(n))
       return where(c) + "alert \"" + rt_.native.topAlertTitle() + "\" has no button " + c.args[0];
   } else if (op == "type") {
-    return where(c) + "no text field carrying \"" + c.args[0] + "\"";
+    if (rt_.native.alertOpen()) return where(c) + "type: an alert is open (\"" + rt_.native.topAlertTitle() + "\")";
+    auto field = rt_.native.findTextField(c.args[0]);
+    if (!field) return where(c) + "no text field carrying \"" + c.args[0] + "\"";
+    // Like a player: editing begins, what the field held is deleted, the text goes in one
+    // character at a time, then editing ends. The game may take the field away or end its
+    // editing from a listener at any point.
+    rt_.native.focusTextField(field.get());
+    while (field->focused() && !field->text().empty()) field->deleteBackward();
+    for (const std::string& ch : utf8::split(c.args[1])) {
+      if (!field->focused()) break;
+      field->insertText(ch);
+    }
+    if (field->focused()) rt_.native.focusTextField(nullptr);
   } else if (op == "suspend") {
     rt_.suspend();
   } else if (op == "resume") {

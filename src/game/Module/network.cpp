@@ -85,26 +85,43 @@ void network::request(const std::string& url, const std::string& method, Listene
                       std::function<void()> onGiveUp) {
   if (!listener) fatal("Error: Not found Listener ");
   auto p = std::make_shared<Pending>();
-  p->id = next_++;
   p->url = url;
   p->method = method;
   p->fields = fields.is_object() ? fields : json::object();
   p->listener = std::move(listener);
   p->onGiveUp = std::move(onGiveUp);
+  start(std::move(p));
+}
+
+void network::get(const std::string& url, ListenerFn listener, std::function<void()> onGiveUp) {
+  if (!listener) fatal("Error: Not found Listener ");
+  auto p = std::make_shared<Pending>();
+  p->url = url;
+  p->method = "GET";
+  p->form = false;
+  p->listener = std::move(listener);
+  p->onGiveUp = std::move(onGiveUp);
+  start(std::move(p));
+}
+
+void network::start(std::shared_ptr<Pending> p) {
+  p->id = next_++;
   pending_[p->id] = p;
   attempt(p);
 }
 
 void network::attempt(const std::shared_ptr<Pending>& p) {
-  MultipartFormData form(print_, std::to_string(rt_.wallMillis()) + ":" + std::to_string(std::clock()) + ":" +
-                                     std::to_string(++forms_));
-  for (auto it = p->fields.begin(); it != p->fields.end(); ++it)
-    if (!it.value().is_null()) form.addField(it.key(), fieldText(it.value()));
   platform::HttpRequest req;
   req.method = p->method;
   req.url = p->url;
-  req.body = form.getBody();
-  req.headers = form.getHeaders();
+  if (p->form) {
+    MultipartFormData form(print_, std::to_string(rt_.wallMillis()) + ":" + std::to_string(std::clock()) + ":" +
+                                       std::to_string(++forms_));
+    for (auto it = p->fields.begin(); it != p->fields.end(); ++it)
+      if (!it.value().is_null()) form.addField(it.key(), fieldText(it.value()));
+    req.body = form.getBody();
+    req.headers = form.getHeaders();
+  }
   std::weak_ptr<Pending> weak = p;
   p->request = rt_.http().send(std::move(req), [this, weak](const platform::HttpResponse& r) {
     if (auto live = weak.lock()) answered(live, r);

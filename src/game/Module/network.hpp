@@ -56,6 +56,8 @@ class network {
   // hears, after the give-up alert is answered, that the request was abandoned.
   void request(const std::string& url, const std::string& method, ListenerFn listener, const json& fields,
                std::function<void()> onGiveUp = {});
+  // A plain GET (no form) under the same retry rule, for data a scene cannot go on without.
+  void get(const std::string& url, ListenerFn listener, std::function<void()> onGiveUp = {});
 
   // What the server's orders do; set by the App.
   std::function<void(const std::string& url)> onForcedLogout;
@@ -70,11 +72,13 @@ class network {
     json fields;
     ListenerFn listener;
     std::function<void()> onGiveUp;
+    bool form = true;
     int count1 = 0;  // transport failures
     int count2 = 0;  // answers other than 200
     platform::HttpHandle request = 0;
     platform::TimerHandle errorTimer = 0;
   };
+  void start(std::shared_ptr<Pending> p);
   void attempt(const std::shared_ptr<Pending>& p);
   void answered(const std::shared_ptr<Pending>& p, const platform::HttpResponse& r);
   void transportFailure(const std::shared_ptr<Pending>& p);

@@ -17,6 +17,30 @@ struct Window::Impl {
   SDL_Renderer* renderer = nullptr;
   Painter* painter = nullptr;
   bool software = false;  // draws into the window's own surface, which keeps its pixels
+  std::weak_ptr<TextField> editing;  // the field the IME is open for
+  SDL_Rect inputRect{};
+
+  // Keeps the IME open exactly while a field is focused, placed at the field on screen (it may
+  // move while editing, and the window may be resized).
+  void followFocus(NativeUI& native) {
+    TextField* field = native.focusedTextField();
+    if (editing.lock().get() != field) {
+      if (SDL_IsTextInputActive()) SDL_StopTextInput();
+      editing = field ? field->weak_from_this() : std::weak_ptr<TextField>();
+      inputRect = {};
+    }
+    if (!field) return;
+    const Bounds b = field->bounds();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    SDL_RenderLogicalToWindow(renderer, b.xMin, b.yMin, &x0, &y0);
+    SDL_RenderLogicalToWindow(renderer, b.xMax, b.yMax, &x1, &y1);
+    const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+    if (rect.x != inputRect.x || rect.y != inputRect.y || rect.w != inputRect.w || rect.h != inputRect.h) {
+      SDL_SetTextInputRect(&rect);
+      inputRect = rect;
+    }
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+  }
 };
 
 namespace {
@@ -31,6 +55,9 @@ bool hasGraphicsCard() {
 }  // namespace
 
 Window::Window(Runtime& rt) : rt_(rt), impl_(new Impl) {
+  // The IME shows its own candidate window; long compositions arrive whole.
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     delete impl_;
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
@@ -67,6 +94,8 @@ Window::Window(Runtime& rt) : rt_(rt), impl_(new Impl) {
   // Letterbox: the whole content stays visible, bars where the aspect differs.
   SDL_RenderSetLogicalSize(impl_->renderer, static_cast<int>(W), static_cast<int>(H));
   impl_->painter = new Painter(impl_->renderer);
+  // SDL starts text input with the window; the IME opens only while a field is focused.
+  SDL_StopTextInput();
 }
 
 Window::~Window() {
@@ -92,6 +121,37 @@ void Window::handle(const void* raw) {
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT) rt_.pointerUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       break;
+    case SDL_KEYDOWN:
+      if (TextField* field = rt_.native.focusedTextField()) {
+        const SDL_Keycode key = e.key.keysym.sym;
+        if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+          field->submit();
+        else if (key == SDLK_BACKSPACE)
+          field->deleteBackward();
+        else if (key == SDLK_ESCAPE && !field->composing())  // while composing it cancels the composition
+          rt_.native.focusTextField(nullptr);
+        rt_.markDirty();
+      }
+      break;
+    case SDL_TEXTINPUT:
+      if (TextField* field = rt_.native.focusedTextField()) {
+        field->insertText(e.text.text);
+        rt_.markDirty();
+      }
+      break;
+    case SDL_TEXTEDITING:
+      if (TextField* field = rt_.native.focusedTextField()) {
+        field->setComposition(e.edit.text);
+        rt_.markDirty();
+      }
+      break;
+    case SDL_TEXTEDITING_EXT:
+      if (TextField* field = rt_.native.focusedTextField()) {
+        field->setComposition(e.editExt.text);
+        rt_.markDirty();
+      }
+      SDL_free(e.editExt.text);
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) rt_.suspend();
       if (e.window.event == SDL_WINDOWEVENT_RESTORED) rt_.resume();
@@ -113,6 +173,7 @@ void Window::run(const std::function<void()>& afterFrame) {
   double nextFrame = 0;
   constexpr double kIdleMs = 1000;  // a still screen wakes at least this often
   while (!rt_.exitRequested()) {
+    impl_->followFocus(rt_.native);
     const double realMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
     // Frames stay on the 60 Hz grid, but a still screen sleeps until its next timer, spinner
     // step or input instead of waking every frame.

@@ -1,0 +1,223 @@
+#include "Controller/screen.hpp"
+
+#include "App.hpp"
+#include "Model/select_action_model.hpp"
+
+namespace game {
+
+screen::screen(App& app)
+    : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app), choices_(app), naming_(app) {
+  scene_->on(platform::ScenePhase::WillShow, [this](platform::Scene& s, const platform::SceneEvent& e) { enter(s, e.params); });
+  scene_->on(platform::ScenePhase::DidHide, [this](platform::Scene&, const platform::SceneEvent&) { leave(); });
+}
+
+void screen::enter(platform::Scene& s, const json& params) {
+  params_ = params.is_object() ? params : json();
+  prologue_ = false;
+  prologueSelected_ = false;
+  leaving_ = false;
+  splice_ = 0;
+  app_.sound.changeLoop(app_.sound.entry("tutorial"));
+  listeners_.listen(app_.playerInfo, makeListener([this](const Event& e) {
+    if (e.name == "playerInfo-reload") onRecord();
+  }));
+  listeners_.listen(view_, makeListener([this](const Event& e) {
+    if (e.name == "screen_view-tapEventListener") onTap(e.text("value"), e["params"]);
+    if (e.name == "screen_view-gotoStory-finished") onEnded();
+  }));
+  listeners_.listen(choices_, makeListener([this](const Event& e) {
+    if (e.name == "select_action_view-tap_event_listener") onChoice(e.text("value"), e["params"]);
+  }));
+  listeners_.listen(naming_, makeListener([this](const Event& e) {
+    if (e.name == "tutorial_view-tap-finish" && e.text("value") == "save") onNames(e["status"]);
+  }));
+  view_.init(*s.view());
+  view_.onChoicePoint = [this](const json& record) { onChoicePoint(record); };
+  app_.story_model.init();
+  app_.still_model.init();
+  app_.screen_model.init();
+  app_.playerInfo.reload();
+  mission_ = app_.mission_model.make();
+  entries_ = app_.select_action_model.make();
+  if (params_.contains("id") && params_.value("epilogue", false) == false) {
+    const json stage = params_["id"];
+    const bool reread = params_.contains("ss_id");
+    select(stage, reread ? params_["ss_id"] : json(app_.playerInfo.num("shortStory")), [this, stage, reread] {
+      if (!reread) app_.story_model.updateSS(stage, static_cast<int>(app_.playerInfo.num("shortStory")));
+    });
+  }
+}
+
+void screen::leave() {
+  listeners_.clear();
+  choices_.hide(false);
+  naming_.hide_tutorial(false);
+  view_.destroy();
+  mission_.reset();
+  entries_.reset();
+}
+
+void screen::select(const json& stage, const json& shortStory, std::function<void()> selected) {
+  app_.lib.showModal();
+  // A reading never starts from rows that are not there: wait for them, and if the fetch is given
+  // up go back to where the reading was entered from, with nothing advanced.
+  app_.screen_model.ensureRows(
+      [this, stage, shortStory, selected] {
+        app_.screen_model.set(stage, shortStory);
+        if (selected) selected();
+      },
+      [this] {
+        app_.lib.hideModal();
+        if (params_.contains("ss_id")) app_.sceneFlow.changeScene("Controller.album", {0, {{"type", "story"}}});
+        else if (params_.contains("id")) app_.sceneFlow.changeScene("Controller.play");
+        else app_.sceneFlow.changeScene("Controller.start");
+      });
+}
+
+void screen::onRecord() {
+  if (app_.sceneFlow.currentSceneName() != kName) return;
+  if (app_.playerInfo.num("tutorial") == 0) {
+    naming_.show_player_name(*scene_->view());
+    return;
+  }
+  if (app_.playerInfo.num("prologue") == 0) {
+    // Selected once per visit: a later reload of the record never throws the reader back.
+    if (prologueSelected_) return;
+    prologueSelected_ = true;
+    prologue_ = true;
+    if (app_.sound.loopPlayer == 0) app_.sound.changeLoop(app_.sound.entry("tutorial"));
+    select(0, nullptr, {});
+    return;
+  }
+  if (params_.is_null() && !leaving_) {
+    leaving_ = true;
+    app_.strength.init();
+    app_.sceneFlow.changeScene("Controller.play");
+  }
+}
+
+void screen::onTap(const std::string& value, const json& params) {
+  if (value == "popup" && params.is_number()) view_.showLine(params.get<int>());
+  if (value == "next" && params.is_number()) {
+    splice_ = params.get<int>() + 2;
+    view_.moveStory();
+  }
+  if (value == "ended") endLap();
+}
+
+void screen::onChoicePoint(const json& record) {
+  // A main reading offers the entry `selected` counts to; a re-reading the entry of this choice
+  // point's place in the story, so it offers the choices it had.
+  const int number = params_.contains("ss_id") ? screen_model::choiceOrder(record)
+                                               : static_cast<int>(app_.playerInfo.num("selected"));
+  const json entry = entries_ ? entries_->get(number) : json();
+  if (entry.is_null()) return;  // no entry: the line reads as an ordinary one
+  choices_.show(*scene_->view(), entry);
+}
+
+void screen::onChoice(const std::string& value, const json& params) {
+  if (value == "select1" || value == "select2" || value == "select3") return choices_.confirm(params);
+  if (value == "no") return choices_.hide_confirm();
+  if (value != "yes") return;
+  auto& m = app_.screen_model;
+  m.name = select_action_model::add_data(m.name, params, "name", splice_);
+  m.image = select_action_model::add_data(m.image, params, "image", splice_);
+  m.story = select_action_model::add_data(m.story, params, "story", splice_);
+  choices_.hide();
+  auto grade = toNumber(params.is_object() ? params.value("response", json()) : json());
+  const double g = grade ? grade->get<double>() : 0;
+  json& record = app_.playerInfo.playerInfoData;
+  record["response"] = g == 1 || g == 2 || g == 3 ? static_cast<int>(g) : static_cast<int>(app_.rt.random.range(1, 3));
+  if (!params_.contains("ss_id")) record["selected"] = static_cast<int>(app_.playerInfo.num("selected")) + 1;
+  app_.rt.timers.performWithDelay(
+      100, [this](const platform::Timers::Fired&) { view_.moveStory(); }, 1,
+      platform::SceneLibrary::ownerTag(kName));
+}
+
+void screen::onNames(const json& status) {
+  json& record = app_.playerInfo.playerInfoData;
+  const std::string first = status.value("first", ""), last = status.value("last", "");
+  if (!first.empty()) record["first_name"] = first;
+  if (!last.empty()) record["last_name"] = last;
+  app_.playerInfo.save();
+  const std::string message = "彼から呼ばれる名前はこれでいいですか？\n名前：" + record.value("last_name", std::string("青葉")) +
+                              " " + record.value("first_name", std::string("美咲")) + "\n\n後から自由に変更できます。";
+  app_.rt.native.showAlert("☆名前変更☆", message, {"はい", "いいえ"}, [this](int index) {
+    if (index != 1 || app_.sceneFlow.currentSceneName() != kName) return;
+    naming_.hide_tutorial();
+    app_.playerInfo.set("tutorial", 1);
+  });
+}
+
+void screen::reachStage(int stage) {
+  app_.story_model.update(stage + 1);
+  app_.story_model.updateSS(stage, 1);
+}
+
+void screen::onEnded() {
+  auto& info = app_.playerInfo;
+  json& record = info.playerInfoData;
+  if (params_.value("play", false) == true) {
+    if (info.num("shortStory") < 10) {
+      record["shortStory"] = static_cast<int>(info.num("shortStory")) + 1;
+    } else if (info.num("storyPhase") >= 14) {
+      info.save();
+      view_.showPopup();
+      return;
+    } else {
+      const int stage = static_cast<int>(info.num("storyPhase"));
+      const int still = app_.still_model.check(stage);
+      if (still > 0) {
+        app_.still_model.update(still);
+        app_.rt.native.showAlert("☆スチルGET☆", "アルバムから見返しましょう", {"OK"});
+      }
+      record["storyPhase"] = stage + 1;
+      record["shortStory"] = 1;
+      reachStage(stage + 1);
+    }
+    info.save();
+    json next = json::object();
+    if (mission_ && !mission_->get_mission().is_null()) next["mission"] = true;
+    app_.sceneFlow.changeScene("Controller.play", {0, next});
+    return;
+  }
+  if (!params_.is_null()) {
+    record.erase("response");
+    info.save();
+    app_.sceneFlow.changeScene("Controller.album", {0, {{"type", "story"}}});
+    return;
+  }
+  if (prologue_) {
+    record["prologue"] = 1;
+    reachStage(1);
+    info.save();
+    app_.strength.init();
+    app_.sceneFlow.changeScene("Controller.play");
+  }
+}
+
+void screen::endLap() {
+  view_.hidePopup();
+  app_.story_model.update(app_.config.max_stage + 1);
+  auto& info = app_.playerInfo;
+  json& record = info.playerInfoData;
+  // The whole end of a lap is applied in memory and saved once, then told: a kill in between
+  // neither loses the bonus nor counts the lap twice.
+  const int lap = static_cast<int>(info.num("lap")) + 1;
+  record["lap"] = lap;
+  std::vector<std::string> bonuses;
+  if (lap == 2 && info.num("iab_exp") < 2) {
+    record["iab_exp"] = 2;
+    bonuses.push_back("経験値の本を手に入れました。\n\n常に経験値が2倍になります。");
+  }
+  if (lap == 3 && info.num("iab_rare") < 3) {
+    record["iab_rare"] = 3;
+    bonuses.push_back("レア香水を手に入れました。\n\nレアなアイコンの出現率が3倍になります。");
+  }
+  info.restart();
+  for (const auto& message : bonuses) app_.rt.native.showAlert("☆クリアボーナス☆", message, {"OK"});
+  app_.strength.init();
+  app_.sceneFlow.changeScene("Controller.play");
+}
+
+}  // namespace game

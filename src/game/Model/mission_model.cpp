@@ -1,0 +1,25 @@
+#include "Model/mission_model.hpp"
+
+#include "App.hpp"
+
+namespace game {
+
+std::shared_ptr<mission_model::Instance> mission_model::make() {
+  auto m = std::shared_ptr<Instance>(new Instance(*this));
+  const double n = app_.playerInfo.num("mission");
+  m->id = n >= 1 ? static_cast<int>(n) : 1;
+  const json list = json::parse(
+      app_.lib.readText(app_.config.JsonDir + "mission_data.json", platform::Base::Resource).value_or(""), nullptr, false);
+  if (list.is_array() && static_cast<std::size_t>(m->id) <= list.size() && list[static_cast<std::size_t>(m->id) - 1].is_object())
+    m->record = list[static_cast<std::size_t>(m->id) - 1];
+  return m;
+}
+
+json mission_model::Instance::get_mission() {
+  auto story = toNumber(record.value("story", json()));
+  if (!story || story->get<double>() != model_.app_.playerInfo.num("storyPhase")) return nullptr;
+  model_.dispatchEvent({"mission_model-get_mission", {{"data", record}}});
+  return record;
+}
+
+}  // namespace game

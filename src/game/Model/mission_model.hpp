@@ -1,0 +1,37 @@
+#pragma once
+// Missions that stop the story at given stages until enough charm points are owned.
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "Module/object.hpp"
+
+namespace game {
+
+struct App;
+
+class mission_model : public EventObject {
+ public:
+  explicit mission_model(App& app) : app_(app) {}
+
+  // The mission the player is on when the instance is made.
+  class Instance {
+   public:
+    int id = 1;
+    std::string type = "charm_point";
+    bool is_cleared = false;
+    json record = json::object();
+    // A copy of the mission when it applies to the current stage, else null.
+    json get_mission();
+
+   private:
+    friend class mission_model;
+    explicit Instance(mission_model& model) : model_(model) {}
+    mission_model& model_;
+  };
+  std::shared_ptr<Instance> make();
+
+ private:
+  App& app_;
+};
+
+}  // namespace game

@@ -1,0 +1,32 @@
+#pragma once
+// The still list: the illustrations earned by finishing stages, kept in "still_data.txt".
+#include <nlohmann/json.hpp>
+
+#include "Module/object.hpp"
+#include "Module/seeded_list.hpp"
+
+namespace game {
+
+struct App;
+
+class still_model : public EventObject {
+ public:
+  explicit still_model(App& app) : files_(app, "still_data") {}
+
+  json data;
+  std::size_t dataNum = 0;
+
+  void init();
+  void getList();
+  json get(const json& id);
+  // The id of the first still whose `story_id` is the stage (compared as numbers); -1 if none.
+  int check(const json& stage);
+  void update(const json& id);
+  void reload();
+
+ private:
+  json* at(const json& id);
+  SeededList files_;
+};
+
+}  // namespace game

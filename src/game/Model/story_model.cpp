@@ -1,0 +1,73 @@
+#include "Model/story_model.hpp"
+
+#include <algorithm>
+
+#include "App.hpp"
+#include "Module/fatal.hpp"
+
+namespace game {
+
+void story_model::init() {
+  json list = files_.load();
+  if (list.is_null()) return;
+  data = std::move(list);
+  dataNum = data.size();
+  reload();
+}
+
+void story_model::save() { files_.save(data, true); }
+
+void story_model::reload() {
+  save();
+  dispatchEvent({"story_model-reload", {{"data", data}}});
+}
+
+void story_model::getList() { dispatchEvent({"story_model-getList-finish", {{"data", data}}}); }
+
+json* story_model::record(const json& position) {
+  auto n = toNumber(position);
+  if (!n) fatal("Fatal error : not found id");
+  const double p = n->get<double>();
+  if (!data.is_array() || p < 1 || p > static_cast<double>(data.size()) || p != static_cast<long long>(p) ||
+      !data[static_cast<std::size_t>(p) - 1].is_object()) {
+    dprint(app_.print, "story_model: no stage record at", p);
+    return nullptr;
+  }
+  return &data[static_cast<std::size_t>(p) - 1];
+}
+
+json story_model::get(const json& stageId) {
+  auto n = toNumber(stageId);
+  if (!n) fatal("Fatal error : not found id");
+  const double position = n->get<double>() + 1;
+  json* r = record(position);
+  if (!r) return nullptr;
+  dispatchEvent({"story_model-get-finish", {{"id", position}, {"data", *r}}});
+  return *r;
+}
+
+void story_model::update(const json& position) {
+  json* r = record(position);
+  if (!r) return;
+  (*r)["unlock"] = 1;
+  save();
+  const json& user = app_.user_model.userInfoData;
+  if (!user.contains("id")) return;
+  // The report carries the token too, so the server can check whose progress it is.
+  app_.fnetwork.request(
+      app_.config.urlBase + "user/set_story.php", "POST",
+      [this](const Event& e) { dprint(app_.print, "set_story", e.text("response")); },
+      {{"uid", user["id"]}, {"token", user.value("token", json())}, {"story_id", *toNumber(position)}});
+}
+
+void story_model::updateSS(const json& stageId, int opened) {
+  auto n = toNumber(stageId);
+  if (!n) fatal("Fatal error : not found id");
+  json* r = record(n->get<double>() + 1);
+  if (!r) return;
+  const double now = toNumber(r->value("ss_id", json(0))).value_or(json(0)).get<double>();
+  (*r)["ss_id"] = static_cast<int>(std::clamp(std::max(now, static_cast<double>(opened)), 0.0, 10.0));
+  save();
+}
+
+}  // namespace game

@@ -1,0 +1,195 @@
+#include "Module/display.hpp"
+
+#include <filesystem>
+#include <map>
+
+#include "App.hpp"
+#include "platform/Crypto.hpp"
+#include "platform/Utf8.hpp"
+
+namespace game {
+
+namespace fs = std::filesystem;
+
+bool isAddress(const std::string& path) { return startsWith(path, "http://") || startsWith(path, "https://"); }
+
+std::string cacheName(const std::string& url) {
+  std::string ext = fs::path(platform::urlPath(url)).extension().string();
+  if (ext.size() > 5 || !platform::Files::safeName(ext)) ext.clear();
+  return platform::crypto::sha1Hex(url) + ext;
+}
+
+void checkDownload(App& app, const std::string& url, std::function<void(bool)> done) {
+  // Fetches in flight, by address, with everyone waiting for each.
+  static std::map<App*, std::map<std::string, std::vector<std::function<void(bool)>>>> running;
+  const auto file = app.rt.files.resolve(platform::Base::Temporary, cacheName(url));
+  std::error_code ec;
+  if (!file) return done(false);
+  if (fs::exists(*file, ec)) return done(true);
+  auto& waiting = running[&app][url];
+  waiting.push_back(std::move(done));
+  if (waiting.size() > 1) return;
+  platform::HttpRequest req;
+  req.url = url;
+  req.downloadTo = *file;
+  App* a = &app;
+  app.rt.http().send(std::move(req), [a, url, path = *file](const platform::HttpResponse& r) {
+    std::error_code e;
+    if (!r.isError && r.status != 200) fs::remove(path, e);
+    const bool present = fs::exists(path, e);
+    auto callbacks = std::move(running[a][url]);
+    running[a].erase(url);
+    for (auto& cb : callbacks) cb(present);
+  });
+}
+
+platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::string& path, platform::Base base, float x,
+                             float y) {
+  auto& display = app.rt.display;
+  if (isAddress(path)) {
+    const auto cached = app.rt.files.resolve(platform::Base::Temporary, cacheName(path));
+    std::error_code ec;
+    if (cached && fs::exists(*cached, ec)) return display.newImage(parent, *cached, x, y);
+    auto holder = display.newGroup(parent);
+    holder->x = x;
+    holder->y = y;
+    std::weak_ptr<platform::Group> weak = holder;
+    checkDownload(app, path, [&app, weak, cached, x, y](bool present) {
+      auto g = weak.lock();
+      if (!g || g->removed() || !present || !cached) return;
+      auto pic = app.rt.display.newImage(g.get(), *cached, 0, 0);
+      // Moved since it was made: the caller meant the picture's centre to sit there.
+      if (g->x != x) pic->x -= pic->width() / 2;
+      if (g->y != y) pic->y -= pic->height() / 2;
+      app.rt.markDirty();
+    });
+    return holder;
+  }
+  const std::string name = startsWith(path, "local://") ? path.substr(8) : path;
+  auto file = app.rt.files.resolve(base, name);
+  if (!file) {
+    dprint(app.print, "newImage: refused path", name);
+    return display.newImage(parent, fs::path(), x, y);
+  }
+  return display.newImage(parent, *file, x, y);
+}
+
+std::shared_ptr<platform::Rect> newHitArea(App& app, platform::Group* parent, float left, float top, float w, float h,
+                                           const std::string& value, const json& params) {
+  auto area = app.rt.display.newRect(parent, left, top, w, h);
+  area->alpha = static_cast<float>(app.flags.HitTestAlha);
+  area->isHitTestable = true;
+  area->value = value;
+  area->params = params;
+  return area;
+}
+
+std::shared_ptr<platform::Rect> newBackdrop(App& app, platform::Group* parent, int r, int g, int b, int alpha) {
+  auto back = app.rt.display.newRect(parent, 0, 0, app.config.W, app.config.H);
+  back->setFillColor(r, g, b, 255);
+  back->alpha = static_cast<float>(alpha);
+  back->isHitTestable = true;
+  back->addTouchListener([](const platform::TouchEvent&) { return true; });
+  back->addTapListener([](const platform::TapEvent&) { return true; });
+  return back;
+}
+
+void openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms, platform::easing::Fn ease,
+                  bool fadeIn) {
+  obj->setReferencePoint(platform::ReferencePoint::Center);
+  obj->yScale = 0.1f;
+  platform::Tween t;
+  t.yScale = 1.f;
+  t.time = ms;
+  t.easing = ease;
+  if (fadeIn) {
+    obj->alpha = 0;
+    t.alpha = 255.f;
+  }
+  rt.transitions.to(obj, std::move(t));
+}
+
+void closeToThin(platform::Runtime& rt, const platform::ObjectPtr& obj, std::function<void()> done) {
+  obj->setReferencePoint(platform::ReferencePoint::Center);
+  platform::Tween t;
+  t.yScale = 0.1f;
+  t.alpha = 0.f;
+  t.time = 200;
+  t.onComplete = [done = std::move(done)](platform::DisplayObject&) { done(); };
+  rt.transitions.to(obj, std::move(t));
+}
+
+Sentence::Sentence(App& app, SentenceOptions options) : app_(app), options_(std::move(options)) {
+  static std::uint64_t sentences = 0;
+  fadeTag_ = "sentence:" + std::to_string(++sentences);
+  auto& display = app_.rt.display;
+  auto& fonts = display.fonts();
+  const int px = static_cast<int>(options_.fontSize);
+  const float width = options_.width.value_or(app_.config.W - 100);
+  group_ = display.newGroup(options_.group);
+  group_->x = options_.x;
+  group_->y = options_.y;
+  float cx = 0, cy = 0, lineHeight = fonts.lineHeight(px, false);
+  bool lineStart = true;
+  for (const std::string& ch : platform::utf8::split(options_.text)) {
+    if (ch == "\n") {
+      cx = 0;
+      cy += lineHeight + 5;
+      lineStart = true;
+      continue;
+    }
+    const float w = fonts.measure(ch, px, false);
+    if (!lineStart && cx + w > width) {
+      cx = 0;
+      cy += lineHeight + 5;
+    }
+    auto t = display.newText(group_.get(), ch, cx, cy, options_.fontSize);
+    t->alpha = 0;
+    chars_.push_back(t);
+    cx += w;
+    lineStart = false;
+  }
+  fadeFrom(0);
+}
+
+void Sentence::fadeFrom(std::size_t index) {
+  if (finished_) return;
+  if (index >= chars_.size()) return finish();
+  platform::Tween fade;
+  fade.alpha = 255.f;
+  fade.time = options_.time;
+  fade.tag = options_.tag.empty() ? fadeTag_ : options_.tag;
+  std::weak_ptr<bool> alive = alive_;
+  fade.onComplete = [this, alive, index](platform::DisplayObject&) {
+    if (!alive.expired()) fadeFrom(index + 1);
+  };
+  app_.rt.transitions.to(chars_[index], std::move(fade));
+}
+
+void Sentence::show() {
+  for (auto& c : chars_) {
+    app_.rt.transitions.cancelObject(c.get());
+    c->alpha = 255;
+  }
+  finish();
+}
+
+void Sentence::finish() {
+  if (finished_) return;
+  finished_ = true;
+  app_.rt.markDirty();
+  if (options_.listener) {
+    auto listener = options_.listener;
+    listener();
+  }
+}
+
+void Sentence::setFillColor(int r, int g, int b, int a) {
+  for (auto& c : chars_) c->setFillColor(r, g, b, a);
+}
+
+std::shared_ptr<Sentence> newSentence(App& app, SentenceOptions options) {
+  return std::make_shared<Sentence>(app, std::move(options));
+}
+
+}  // namespace game

@@ -1,0 +1,86 @@
+#pragma once
+// Display functions every scene shares: the image loader (pictures by path, "local://" or
+// address), the character-by-character sentence writer, hit areas and swallowing backdrops.
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Display.hpp"
+#include "platform/Files.hpp"
+#include "platform/Transitions.hpp"
+
+namespace platform {
+class Runtime;
+}
+
+namespace game {
+
+struct App;
+using json = nlohmann::json;
+
+// A picture: `path` under the base directory (the resource directory by default; a leading
+// "local://" is dropped), or an http(s) address, fetched once per run into the temporary
+// directory. For an address not yet fetched an empty group stands in and is filled on arrival.
+platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::string& path,
+                             platform::Base base = platform::Base::Resource, float x = 0, float y = 0);
+
+// The temporary file an address is cached in: named after a digest of the whole address.
+std::string cacheName(const std::string& url);
+bool isAddress(const std::string& path);
+
+// Fetches `url` once into the temporary directory under `cacheName(url)`; `done` hears whether
+// the file is there. Callers asking while a fetch runs wait for it.
+void checkDownload(App& app, const std::string& url, std::function<void(bool present)> done);
+
+// An invisible rectangle that takes taps: the button laid over drawn art.
+std::shared_ptr<platform::Rect> newHitArea(App& app, platform::Group* parent, float left, float top, float w, float h,
+                                           const std::string& value, const json& params = nullptr);
+// A full-screen rectangle that swallows every tap and touch below it.
+std::shared_ptr<platform::Rect> newBackdrop(App& app, platform::Group* parent, int r, int g, int b, int alpha);
+
+// Panels open by growing from a tenth of their height (with `fadeIn`, also from transparent)
+// and close by shrinking back to it while fading out.
+void openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
+                  platform::easing::Fn ease = platform::easing::linear, bool fadeIn = false);
+void closeToThin(platform::Runtime& rt, const platform::ObjectPtr& obj, std::function<void()> done);
+
+struct SentenceOptions {
+  std::string text;
+  platform::Group* group = nullptr;
+  float x = 0, y = 0;
+  std::optional<float> width;  // default: screen width - 100
+  float fontSize = 24;
+  double time = 25;  // ms each character takes to fade in
+  std::function<void()> listener;  // called once the whole text shows
+  std::string tag;                  // transitions tag, so an owner can cancel them all
+};
+
+// Text written out one character at a time.
+class Sentence {
+ public:
+  Sentence(App& app, SentenceOptions options);
+  // Writes everything out at once (and calls the listener, once in all).
+  void show();
+  void setFillColor(int r, int g, int b, int a = 255);
+  const std::shared_ptr<platform::Group>& group() const { return group_; }
+  std::size_t characters() const { return chars_.size(); }
+  bool finished() const { return finished_; }
+
+ private:
+  void fadeFrom(std::size_t index);
+  void finish();
+  App& app_;
+  SentenceOptions options_;
+  std::shared_ptr<platform::Group> group_;
+  std::vector<std::shared_ptr<platform::Text>> chars_;
+  std::string fadeTag_;
+  bool finished_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+std::shared_ptr<Sentence> newSentence(App& app, SentenceOptions options);
+
+}  // namespace game

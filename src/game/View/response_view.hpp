@@ -1,0 +1,25 @@
+#pragma once
+// The hero's reaction after a confirmed choice, shown by the home scene.
+#include <memory>
+
+#include "Module/object.hpp"
+#include "platform/Display.hpp"
+
+namespace game {
+
+struct App;
+
+class response_view : public EventObject {
+ public:
+  explicit response_view(App& app) : app_(app) {}
+  ~response_view() override { hide(false); }
+  void show(platform::Group& parent, int grade = 1);
+  void hide(bool animate = true);
+  bool showing() const { return group_ != nullptr; }
+
+ private:
+  App& app_;
+  std::shared_ptr<platform::Group> group_;
+};
+
+}  // namespace game

@@ -1,0 +1,73 @@
+#pragma once
+// The story reader's view: background, portraits, a picture above the scene, the name plate and
+// the text window in which each line is written out character by character.
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Module/display.hpp"
+#include "Module/object.hpp"
+#include "platform/Timers.hpp"
+
+namespace game {
+
+struct App;
+
+class screen_view : public EventObject {
+ public:
+  static constexpr const char* kTag = "screen_view";
+  explicit screen_view(App& app);
+  ~screen_view() override;
+
+  // A new group in `parent`; the view listens to the screen model from now on.
+  void init(platform::Group& parent);
+  void create();
+  // Shows line `lineCounter` or, past the last line, ends the reading.
+  void moveStory();
+  // Writes line `number` out at once.
+  void showLine(int number);
+  void showPopup();
+  void hidePopup();
+  // Stops listening, cancels the view's transitions and timers, removes its group. Safe twice.
+  void destroy();
+
+  int lineCounter() const { return counter_; }
+  // Called when a line shows that is a choice point: the line's staging record.
+  std::function<void(const json& record)> onChoicePoint;
+
+ private:
+  struct Line {
+    std::shared_ptr<platform::Text> name;
+    std::shared_ptr<Sentence> sentence;
+    std::vector<platform::ObjectPtr> pictures;
+  };
+  void setTapState(const std::string& value, int number);
+  void continueLine(int k);
+  void written(int k);
+  void blink(bool in);
+  void removeLine(int k);
+  void endReading();
+  std::string replaceNames(const json& text, const std::string& fallback) const;
+  // A staging value as a picture name: text or number; unsafe names fall back with a debug line.
+  std::string pictureName(const json& record, const char* key, const std::string& fallback) const;
+  platform::ObjectPtr portrait(const std::string& name);
+  void after(double ms, std::function<void()> fn);
+
+  App& app_;
+  Listener modelListener_;
+  std::shared_ptr<platform::Group> group_, pictures_, texts_;
+  std::shared_ptr<platform::Rect> background_, cover_;
+  platform::ObjectPtr namePlate_, window_, next_, ending_;
+  std::map<int, Line> lines_;
+  int counter_ = 1;
+  bool ended_ = false;
+  std::vector<platform::TimerHandle> timers_;
+};
+
+// The player's names put in place of "@first_name" and "@last_name", in one pass: a name that
+// itself holds a placeholder is not expanded again.
+std::string replacePlaceholders(const std::string& text, const std::string& firstName, const std::string& lastName);
+
+}  // namespace game

@@ -1,0 +1,100 @@
+#include "View/tutorial_view.hpp"
+
+#include "App.hpp"
+#include "Module/display.hpp"
+#include "platform/Utf8.hpp"
+
+namespace game {
+
+std::string cleanName(const std::string& typed, std::size_t maxChars) {
+  std::vector<std::string> chars;
+  for (const std::string& ch : platform::utf8::split(typed)) {
+    const unsigned char c = static_cast<unsigned char>(ch[0]);
+    if (ch.size() == 1 && (c < 0x20 || c == 0x7f)) continue;
+    chars.push_back(ch);
+  }
+  auto blank = [](const std::string& ch) { return ch == " " || ch == "\t" || ch == "\u3000"; };
+  while (!chars.empty() && blank(chars.front())) chars.erase(chars.begin());
+  while (!chars.empty() && blank(chars.back())) chars.pop_back();
+  if (chars.size() > maxChars) chars.resize(maxChars);
+  std::string out;
+  for (auto& ch : chars) out += ch;
+  return out;
+}
+
+void tutorial_view::show_player_name(platform::Group& parent, bool open) {
+  if (panel_) return;
+  const float W = app_.config.W, H = app_.config.H;
+  const json& d = app_.playerInfo.playerInfoData;
+  const std::string last = d.value("last_name", json("青葉")).is_string() ? d["last_name"].get<std::string>() : "青葉";
+  const std::string first = d.value("first_name", json("美咲")).is_string() ? d["first_name"].get<std::string>() : "美咲";
+  panel_ = app_.rt.display.newGroup(&parent);
+  newBackdrop(app_, panel_.get(), 0, 0, 0, 120);
+  auto art = newImage(app_, panel_.get(), app_.config.ImgDir + "profile/profile.png");
+  art->x = W / 2;
+  art->y = H / 2;
+  auto button = newImage(app_, panel_.get(), app_.config.ImgDir + "profile/save.png");
+  button->x = W / 2;
+  button->y = H - 120;
+  const platform::Bounds b = button->contentBounds();
+  save_ = newHitArea(app_, panel_.get(), b.xMin, b.yMin, std::max(b.width(), 1.f), std::max(b.height(), 1.f), "save",
+                     {{"status", {{"last", last}, {"first", first}}}});
+  save_->addTapListener([this](const platform::TapEvent&) {
+    app_.sound.play(app_.sound.entry("push"));
+    json status = save_->params["status"];
+    for (const char* key : {"last", "first"}) status[key] = cleanName(status.value(key, ""));
+    dispatchEvent({"tutorial_view-tap-finish", {{"value", "save"}, {"params", nullptr}, {"status", status}}});
+    return true;
+  });
+  auto field = [&](const char* value, const std::string& text, float cy) {
+    auto f = app_.rt.native.newTextField(W / 2 + 60, cy, 280, 40);
+    f->value = value;
+    f->maxChars = kNameChars;
+    f->setSize(30);
+    f->setAlign(platform::Align::Left);
+    f->setHasBackground(false);
+    f->setText(text);
+    const std::string key = value;
+    f->addInputListener([this, key](const platform::TextInputEvent& e) {
+      if (!save_) return;
+      save_->params["status"][key] = e.text;
+      if (e.phase == platform::InputPhase::Began) moveFields(-app_.config.H / 2);
+      if (e.phase == platform::InputPhase::Ended) moveFields(0);
+    });
+    return f;
+  };
+  last_ = field("last", last, H / 2 + 160);
+  first_ = field("first", first, H / 2 + 310);
+  shift_ = 0;
+  if (open) openFromThin(app_.rt, panel_, 200);
+}
+
+void tutorial_view::moveFields(float dy) {
+  if (!panel_ || dy == shift_) return;
+  // The panel rises out of the keyboard's way while a name is typed, and comes back after.
+  platform::Tween move;
+  move.y = dy;
+  move.time = 100;
+  app_.rt.transitions.to(panel_, move);
+  for (auto& f : {last_, first_})
+    if (f) f->setPosition(f->x(), f->y() + dy - shift_);
+  shift_ = dy;
+}
+
+void tutorial_view::hide_tutorial(bool close) {
+  if (!panel_) return;
+  for (auto& f : {last_, first_})
+    if (f) f->removeSelf();
+  last_.reset();
+  first_.reset();
+  save_.reset();
+  auto panel = panel_;
+  panel_.reset();
+  if (!close || panel->removed()) {
+    panel->removeSelf();
+    return;
+  }
+  closeToThin(app_.rt, panel, [panel] { panel->removeSelf(); });
+}
+
+}  // namespace game

@@ -1,0 +1,40 @@
+#pragma once
+// First-run guidance; this holds the naming panel where the player enters the heroine's family
+// and given names, in two native text fields over the panel's art.
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "Module/object.hpp"
+#include "platform/Display.hpp"
+#include "platform/TextField.hpp"
+
+namespace game {
+
+struct App;
+
+class tutorial_view : public EventObject {
+ public:
+  // The most characters a name may have: what the field shows at its size.
+  static constexpr std::size_t kNameChars = 8;
+
+  explicit tutorial_view(App& app) : app_(app) {}
+  ~tutorial_view() override { hide_tutorial(false); }
+
+  // Shows the naming panel in `parent` (nothing when a panel shows already).
+  void show_player_name(platform::Group& parent, bool open = false);
+  void hide_tutorial(bool close = false);
+  bool showing() const { return panel_ != nullptr; }
+
+ private:
+  void moveFields(float dy);
+  App& app_;
+  std::shared_ptr<platform::Group> panel_;
+  std::shared_ptr<platform::TextField> last_, first_;
+  std::shared_ptr<platform::Rect> save_;
+  float shift_ = 0;
+};
+
+// A typed name made fit for the story: trimmed, without control characters, at most `maxChars`.
+std::string cleanName(const std::string& typed, std::size_t maxChars = tutorial_view::kNameChars);
+
+}  // namespace game
