@@ -105,7 +105,8 @@ void keys(Ring& r, double at, double hz, double len, double gain) {
 // Music-box tine: a pure tone with two quick metallic partials; it rings on after the note.
 void musicBox(Ring& r, double at, double hz, double, double gain) {
   draw(r, at, 1.6, [=](double t) {
-    const double v = sine(hz * t) + 0.3 * std::exp(-t / 0.08) * sine(3 * hz * t) + 0.12 * std::exp(-t / 0.03) * sine(5.95 * hz * t);
+    const double v = sine(hz * t) + 0.3 * std::exp(-t / 0.08) * sine(3 * hz * t) +
+                     0.12 * std::exp(-t / 0.03) * sine(5.95 * hz * t);
     return gain * rise(t, 0.002) * std::exp(-t / 0.55) * held(t, 1.4, 0.2) * v;
   });
 }
@@ -285,7 +286,8 @@ Chord chord(std::string_view symbol) {
       {"", {0, 4, 7}},         {"m", {0, 3, 7}},          {"7", {0, 4, 7, 10}},  {"maj7", {0, 4, 7, 11}},
       {"m7", {0, 3, 7, 10}},   {"sus4", {0, 5, 7}},       {"7sus4", {0, 5, 7, 10}}, {"add9", {0, 4, 7, 14}},
       {"6", {0, 4, 7, 9}},     {"dim", {0, 3, 6}}};
-  if (symbol.empty() || symbol[0] < 'A' || symbol[0] > 'G') throw std::runtime_error("bad chord " + std::string(symbol));
+  if (symbol.empty() || symbol[0] < 'A' || symbol[0] > 'G')
+    throw std::runtime_error("bad chord " + std::string(symbol));
   std::size_t i = 0;
   const int root = pitchClass(symbol, i);
   const std::size_t slash = std::min(symbol.find('/'), symbol.size());
@@ -331,13 +333,15 @@ class Song {
       if (note != "r") play(ring_, at * beat_, midiHz(pitch(note) + transpose), beats * beat_, gain);
       at += beats;
     }
-    if (at != length_) throw std::runtime_error("the tune lasts " + std::to_string(at) + " beats, the chords " + std::to_string(length_));
+    if (at != length_)
+      throw std::runtime_error("the tune lasts " + std::to_string(at) + " beats, the chords " + std::to_string(length_));
   }
 
   // The chords held for their whole length.
   void hold(Instrument play, double gain) {
     for (const Chord& c : chords_)
-      for (int t : c.tones) play(ring_, c.beat * beat_, midiHz(t), c.beats * beat_, gain / static_cast<double>(c.tones.size()));
+      for (int t : c.tones)
+        play(ring_, c.beat * beat_, midiHz(t), c.beats * beat_, gain / static_cast<double>(c.tones.size()));
   }
 
   // Broken chords: each character of `pattern` is a step of `step` beats, repeated through the
@@ -362,7 +366,8 @@ class Song {
 
   // A drum in steps: "x" a full stroke, "o" a soft one, "-" nothing.
   void drum(Instrument play, double gain, std::string_view pattern, double step) {
-    steps(pattern, step, [&](double at, char ch, const Chord&, double) { play(ring_, at, 0, 0, ch == 'x' ? gain : gain * 0.45); });
+    steps(pattern, step,
+          [&](double at, char ch, const Chord&, double) { play(ring_, at, 0, 0, ch == 'x' ? gain : gain * 0.45); });
   }
 
   // Reverb (`wet`) and, when `echoBeats` is given, an echo that many beats behind.
@@ -648,7 +653,8 @@ Ring push() {
 // glitter of high pings.
 Ring potion() {
   Ring r(0.3, false);
-  for (int i = 0; i < 4; ++i) bell(r, 0.035 * i, midiHz(84 + std::array{0, 4, 7, 12}[static_cast<std::size_t>(i)]), 0, 0.5);
+  const std::array rising = {0, 4, 7, 12};
+  for (std::size_t i = 0; i < rising.size(); ++i) bell(r, 0.035 * static_cast<double>(i), midiHz(84 + rising[i]), 0, 0.5);
   for (int i = 0; i < 6; ++i) bell(r, 0.02 + 0.04 * i, midiHz(103 + (i * 5) % 9), 0, 0.12);
   return r;
 }
@@ -698,14 +704,15 @@ Ring voice(double seconds, const std::vector<Syllable>& syllables) {
 }
 
 // The six avatar voices.
-Ring avatar1() { return voice(0.4, {{0, 0.38, 300, 480, kM, kM}}); }                              // "hm?" asking
-Ring avatar2() { return voice(0.3, {{0, 0.28, 540, 430, kA, kA}}); }                              // "a!" noticing
-Ring avatar3() { return voice(0.45, {{0, 0.18, 430, 380, kU, kN}, {0.22, 0.2, 400, 320, kU, kN}}); }  // "un, un" nodding
-Ring avatar4() { return voice(0.42, {{0, 0.4, 380, 570, kE, kE}}); }                              // "e?" surprised
-Ring avatar5() {                                                                                   // "e-he-he" giggling
+// "hm?" asking; "a!" noticing; "un, un" nodding; "e?" surprised; "e-he-he" giggling; "ne~" coaxing.
+Ring avatar1() { return voice(0.4, {{0, 0.38, 300, 480, kM, kM}}); }
+Ring avatar2() { return voice(0.3, {{0, 0.28, 540, 430, kA, kA}}); }
+Ring avatar3() { return voice(0.45, {{0, 0.18, 430, 380, kU, kN}, {0.22, 0.2, 400, 320, kU, kN}}); }
+Ring avatar4() { return voice(0.42, {{0, 0.4, 380, 570, kE, kE}}); }
+Ring avatar5() {
   return voice(0.5, {{0, 0.12, 520, 500, kE, kE}, {0.15, 0.12, 490, 470, kE, kE}, {0.3, 0.18, 470, 420, kE, kE}});
 }
-Ring avatar6() { return voice(0.5, {{0, 0.12, 420, 450, kN, kN}, {0.1, 0.38, 455, 430, kE, kE}}); }  // "ne~" coaxing
+Ring avatar6() { return voice(0.5, {{0, 0.12, 420, 450, kN, kN}, {0.1, 0.38, 455, 430, kE, kE}}); }
 
 // ---- output ----
 
@@ -740,7 +747,10 @@ void writeWav(const std::string& file, const Ring& r) {
   put(16, 4), put(1, 2), put(1, 2), put(44100, 4), put(44100 * 2, 4), put(2, 2), put(16, 2);
   bytes += "data";
   put(data, 4);
-  for (double x : r.s) put(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0, 1.0) * 32767))), 2);
+  for (double x : r.s) {
+    const auto sample = static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0, 1.0) * 32767));
+    put(static_cast<std::uint16_t>(sample), 2);
+  }
   std::ofstream out(file, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file);

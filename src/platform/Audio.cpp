@@ -27,8 +27,9 @@ SoundHandle Audio::load(const std::filesystem::path& file, std::string name) {
 
 ChannelHandle Audio::play(const SoundHandle& sound, int loops) {
   if (!sound) return 0;
-  const ChannelHandle channel = start(sound, std::max(loops, -1));
-  if (channel) trace_.line("sound play " + sound->name + " " + std::to_string(std::max(loops, -1)));
+  loops = std::max(loops, -1);
+  const ChannelHandle channel = start(sound, loops);
+  if (channel) trace_.line("sound play " + sound->name + " " + std::to_string(loops));
   return channel;
 }
 
@@ -91,7 +92,9 @@ bool MixerAudio::open() {
   return true;
 }
 
-std::shared_ptr<Sound> MixerAudio::make(const std::filesystem::path& file) { return std::make_shared<MixerSound>(file); }
+std::shared_ptr<Sound> MixerAudio::make(const std::filesystem::path& file) {
+  return std::make_shared<MixerSound>(file);
+}
 
 ChannelHandle MixerAudio::start(const SoundHandle& sound, int loops) {
   const auto& s = static_cast<const MixerSound&>(*sound);
@@ -140,7 +143,8 @@ double wavLengthMs(const std::string& b) {
   for (std::size_t at = 12; at + 8 <= b.size();) {
     const std::uint32_t size = le32(b, at + 4);
     if (b.compare(at, 4, "fmt ") == 0 && at + 20 <= b.size()) byteRate = le32(b, at + 16);
-    if (b.compare(at, 4, "data") == 0) return byteRate ? 1000.0 * std::min<double>(size, b.size() - at - 8) / byteRate : 0;
+    if (b.compare(at, 4, "data") == 0)
+      return byteRate ? 1000.0 * std::min<double>(size, b.size() - at - 8) / byteRate : 0;
     at += 8 + size + (size & 1);
   }
   return 0;
@@ -153,10 +157,12 @@ double mp3LengthMs(const std::string& b) {
   static constexpr int kKbps1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
   static constexpr int kKbps2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
   static constexpr int kRate[3] = {44100, 48000, 32000};
-  const auto byte = [&](std::size_t i) { return i < b.size() ? static_cast<std::size_t>(static_cast<unsigned char>(b[i])) : 0; };
+  const auto byte = [&](std::size_t i) -> std::size_t { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0; };
   std::size_t at = 0;
-  if (b.compare(0, 3, "ID3") == 0)
-    at = 10 + ((byte(6) & 0x7f) << 21 | (byte(7) & 0x7f) << 14 | (byte(8) & 0x7f) << 7 | (byte(9) & 0x7f)) + ((byte(5) & 0x10) ? 10 : 0);
+  if (b.compare(0, 3, "ID3") == 0) {
+    const std::size_t size = (byte(6) & 0x7f) << 21 | (byte(7) & 0x7f) << 14 | (byte(8) & 0x7f) << 7 | (byte(9) & 0x7f);
+    at = 10 + size + (byte(5) & 0x10 ? 10 : 0);  // and a footer when flagged
+  }
   double samples = 0, rate = 0;
   for (bool first = true; at + 4 <= b.size(); first = false) {
     const std::size_t h1 = byte(at + 1), h2 = byte(at + 2);
@@ -171,10 +177,14 @@ double mp3LengthMs(const std::string& b) {
     const std::string_view frame = std::string_view(b).substr(at, length);
     const std::size_t tag = std::min(frame.find("Xing"), frame.find("Info"));
     if (first && tag < 64) {
+      // The tag's flags say which of frame count, byte count, seek table and quality follow.
       const std::size_t flags = byte(at + tag + 7);
-      const std::size_t lame = at + tag + 8 + (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+      std::size_t lame = at + tag + 8;
+      for (const auto& [bit, size] : {std::pair<std::size_t, std::size_t>{1, 4}, {2, 4}, {4, 100}, {8, 4}})
+        if (flags & bit) lame += size;
       if (lame + 24 <= b.size() && b.compare(lame, 4, "LAME") == 0) {
-        const std::size_t before = byte(lame + 21) << 4 | byte(lame + 22) >> 4, after = (byte(lame + 22) & 0xf) << 8 | byte(lame + 23);
+        const std::size_t before = byte(lame + 21) << 4 | byte(lame + 22) >> 4;
+        const std::size_t after = (byte(lame + 22) & 0xf) << 8 | byte(lame + 23);
         samples -= static_cast<double>(before + after);
       }
     } else {
@@ -187,7 +197,8 @@ double mp3LengthMs(const std::string& b) {
 }  // namespace
 
 double Audio::lengthMs(const std::string& bytes) {
-  if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WAVE") == 0) return wavLengthMs(bytes);
+  if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WAVE") == 0)
+    return wavLengthMs(bytes);
   return mp3LengthMs(bytes);
 }
 

@@ -6,14 +6,16 @@ namespace {
 const platform::SoundHandle kNone;
 }  // namespace
 
-sound::sound(platform::Audio& audio, platform::Timers& timers, platform::Random& random, std::filesystem::path audioDir,
-             const platform::DeviceInfo& device)
+sound::sound(platform::Audio& audio, platform::Timers& timers, platform::Random& random,
+             std::filesystem::path audioDir, const platform::DeviceInfo& device)
     : audio_(audio), timers_(timers), random_(random), dir_(std::move(audioDir)), simulator_(device.simulator) {
   for (const char* name : {"push", "home", "album", "charge", "potion", "tutorial", "roulette"})
     bank_[name] = load(std::string(name) + ".mp3");
 }
 
-platform::SoundHandle sound::load(const std::string& relativePath) { return audio_.load(dir_ / relativePath, relativePath); }
+platform::SoundHandle sound::load(const std::string& relativePath) {
+  return audio_.load(dir_ / relativePath, relativePath);
+}
 
 const platform::SoundHandle& sound::entry(std::string_view name) const {
   const auto found = bank_.find(name);
@@ -21,7 +23,8 @@ const platform::SoundHandle& sound::entry(std::string_view name) const {
 }
 
 const platform::SoundHandle& sound::storySound(int number) const {
-  return number >= 1 && static_cast<std::size_t>(number) <= story.size() ? story[static_cast<std::size_t>(number - 1)] : kNone;
+  const auto index = static_cast<std::size_t>(number) - 1;  // numbers count from 1
+  return number >= 1 && index < story.size() ? story[index] : kNone;
 }
 
 const platform::SoundHandle& sound::music(const std::string& relativePath) {

@@ -2,6 +2,7 @@
 // The sound controller: the bank of the game's sounds and the three things that play for a
 // while (the background loop, the last avatar voice, the roulette loop).
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ class sound {
   platform::ChannelHandle randomPlayer = 0;     // the last avatar voice
   platform::ChannelHandle roulette_player = 0;  // the roulette loop
 
+  // Loads the avatar voices.
   void init();
   // Loops `handle` for ever as the background loop, only when none is kept, a handle is given
   // and this is no simulator.
@@ -44,7 +46,9 @@ class sound {
   void loopPlayPath(const std::string& relativePath) { loopPlay(music(relativePath)); }
   // Stops the background loop and loops `handle` in its place, as every scene does on entry.
   void changeLoop(const platform::SoundHandle& handle);
+  // Plays once; 0 when nothing played.
   platform::ChannelHandle play(const platform::SoundHandle& handle);
+  // Stops a playing, if one is given; the caller clears its own slot.
   void stop(platform::ChannelHandle channel);
   // Stops the last avatar voice and plays one of the six at random.
   platform::ChannelHandle play_random();

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "platform/ScriptDriver.hpp"
+#include "support/Fixture.hpp"
+
+using namespace game;
+using testing_support::AppFixture;
+
+namespace {
+// A story row: stage, short story, speaker, text, and the staging positions.
+json row(int stage, int ss, const std::string& text, int effect = 0, const std::string& bg = "1") {
+  return json::array({0, stage, ss, "湊", text, bg, "1", "", "", effect, "", "1"});
+}
+
+json entry(int id) {
+  json options = json::array();
+  for (int i = 1; i <= 3; ++i) {
+    json branch = {{"name", {"湊", "湊", "湊"}},
+                   {"story", {"b" + std::to_string(i) + "-1", "b2", "b3"}},
+                   {"image", json::array({json::object(), json::object(), json::object()})}};
+    if (i == 2) branch["response"] = 2;
+    options.push_back({{"action", "option " + std::to_string(i)}, {"additional_data", branch}});
+  }
+  return {{"id", id}, {"select", options}};
+}
+}  // namespace
+
+// The story reader against a scripted server holding `rows` and `entries`.
+struct ReaderTest : AppFixture {
+  json rows = json::array(), entries = json::array();
+  platform::ScriptDriver driver{rt, clock};
+
+  void SetUp() override {
+    app->config.urlBase = "http://127.0.0.1:9/side/ternoka/solvane/";
+    rt.setHttp(std::make_unique<platform::ScriptedTransport>([this](const platform::HttpRequest& r) {
+      platform::HttpResponse a;
+      a.status = 200;
+      a.isError = false;
+      a.body = r.url.ends_with("story.php") ? rows.dump() : r.url.ends_with("select_action.php") ? entries.dump() : "{}";
+      return std::pair{a, 10.0};
+    }));
+    app->sceneFlow.makeScene("Controller.album");
+    app->playerInfo.init();
+    app->playerInfo.playerInfoData.update({{"tutorial", 8}, {"prologue", 1}});
+  }
+  void enter(const json& params) {
+    app->sceneFlow.changeScene("Controller.screen", {0, params});
+    clock.advance(200);
+  }
+  std::optional<std::string> play(const std::string& script) {
+    if (auto err = driver.load(script, "reader")) return err;
+    return driver.run();
+  }
+  // Plays a script that must run through.
+  void run(const std::string& script) {
+    const auto err = play(script);
+    ASSERT_FALSE(err.has_value()) << *err << " (scene " << app->sceneFlow.currentSceneName() << ", "
+                                  << lines() << " lines)";
+  }
+  // The number of the line on screen, written out or not (0 when none).
+  int lineOnScreen() const {
+    for (const char* v : {"popup", "next"})
+      if (auto o = platform::findByValue(rt.display.stagePtr(), v)) return o->params.get<int>();
+    return 0;
+  }
+  int lines() const { return static_cast<int>(app->screen_model.story.size()); }
+  const json& record() const { return app->playerInfo.playerInfoData; }
+  // Taps through the reading until the scene changes (or the ending picture shows).
+  void readToEnd() {
+    const auto err = play(
+        "repeat 400\n  tapvalue? popup\n  tapvalue? next\n  tapvalue? ended\n  until-scene Controller.play\n"
+        "  until-scene Controller.album\n  wait 100\nend\n");
+    ASSERT_FALSE(err.has_value()) << *err;
+  }
+};
+
+TEST_F(ReaderTest, ATapWritesTheLineOutAndTheNextTapShowsTheNextLine) {
+  rows = json::array({row(3, 1, "あいうえおかきくけこ"), row(3, 1, "second")});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 3}, {"shortStory", 1}});
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  ASSERT_EQ(lines(), 2);
+  EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "next"));
+  run("tapvalue popup");
+  EXPECT_TRUE(platform::findByValue(rt.display.stagePtr(), "next"));  // written out at once
+  run("tapvalue next\nwait 50");
+  EXPECT_TRUE(platform::findByValue(rt.display.stagePtr(), "popup"));
+  EXPECT_EQ(lineOnScreen(), 2);
+}
+
+TEST_F(ReaderTest, AFadeInLineSwallowsTapsForThreeSeconds) {
+  rows = json::array({row(3, 1, "first"), row(3, 1, "faded", 1), row(3, 1, "third")});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 3}, {"shortStory", 1}});
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  run("tapvalue? popup\ntapvalue next\nwait 2000\ntap 320 400\ntap 320 400");
+  EXPECT_EQ(lineOnScreen(), 2);
+  run("wait 1200\ntapvalue? popup\ntapvalue next\nwait 50");
+  EXPECT_EQ(lineOnScreen(), 3);
+}
+
+TEST_F(ReaderTest, AConfirmedChoiceIsSplicedAfterTheChoicePoint) {
+  for (int i = 1; i <= 12; ++i) rows.push_back(row(3, 2, "line " + std::to_string(i), i == 5 ? -1 : 0));
+  entries = json::array({entry(4), entry(7)});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 3}, {"shortStory", 2}, {"selected", 7}});
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  run("repeat 4\n  tapvalue? popup\n  tapvalue next\nend\nwait 300\nshot " + (dir.path() / "choice.png").string() +
+      "\ntapvalue select1\nwait 600\ntapvalue no\nwait 300\ntapvalue select2\nwait 600\nshot " +
+      (dir.path() / "confirm.png").string() + "\ntapvalue yes\nwait 400");
+  ASSERT_EQ(lines(), 15);
+  EXPECT_EQ(app->screen_model.story[4], "line 5");
+  EXPECT_EQ(app->screen_model.story[5], "b2-1");
+  EXPECT_EQ(app->screen_model.story[8], "line 6");
+  EXPECT_EQ(record()["response"], 2);
+  EXPECT_EQ(record()["selected"], 8);
+  EXPECT_EQ(lineOnScreen(), 6);
+}
+
+TEST_F(ReaderTest, AChoicePointWithoutAnEntryReadsAsAnOrdinaryLine) {
+  rows = json::array({row(3, 1, "one"), row(3, 1, "two", -1), row(3, 1, "three")});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 3}, {"shortStory", 1}, {"selected", 40}});
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  readToEnd();
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.play");
+  EXPECT_EQ(record()["selected"], 40);
+  EXPECT_EQ(record()["shortStory"], 2);
+}
+
+TEST_F(ReaderTest, AReReadingClearsTheResponseAndLeavesProgress) {
+  rows = json::array({row(2, 4, "one"), row(2, 4, "two")});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 5}, {"shortStory", 3}, {"response", 1}, {"selected", 9}});
+  enter({{"id", 2}, {"ss_id", 4}, {"epilogue", false}});
+  readToEnd();
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.album");
+  EXPECT_FALSE(record().contains("response"));
+  EXPECT_EQ(record()["storyPhase"], 5);
+  EXPECT_EQ(record()["shortStory"], 3);
+  EXPECT_EQ(record()["selected"], 9);
+}
+
+TEST_F(ReaderTest, TheLastShortStoryOfStageThirteenLeadsToTheEndingStage) {
+  rows = json::array({row(13, 10, "the end of spring")});
+  app->lib.writeText("still_data.txt", json::array({{{"id", 1}, {"story_id", 13}, {"unlock", 0}}}).dump());
+  app->playerInfo.playerInfoData.update({{"storyPhase", 13}, {"shortStory", 10}});
+  enter({{"play", true}, {"id", 13}, {"epilogue", false}});
+  readToEnd();
+  EXPECT_EQ(record()["storyPhase"], 14);
+  EXPECT_EQ(record()["shortStory"], 1);
+  EXPECT_EQ(rt.native.topAlertTitle(), "☆スチルGET☆");
+  EXPECT_EQ(json::parse(*app->lib.readText("still_data.txt"))[0]["unlock"], 1);
+  const json stages = json::parse(*app->lib.readText("story_data.txt"));
+  EXPECT_EQ(stages[14]["unlock"], 1);  // the ending stage's chapter opened
+  EXPECT_GE(stages[14]["ss_id"].get<int>(), 1);
+}
+
+TEST_F(ReaderTest, TheEndingEndsTheLapWithItsBonusOnce) {
+  rows = json::array({row(14, 10, "fin")});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 14}, {"shortStory", 10}, {"strength", 50000}, {"lap", 1}});
+  enter({{"play", true}, {"id", 14}, {"epilogue", false}});
+  run("tapvalue? popup\ntapvalue next\nwait 1500\nshot " + (dir.path() / "ending.png").string());
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+  EXPECT_EQ(record()["storyPhase"], 14);  // the ending stage waits for the picture's tap
+  run("tapvalue ended\nwait 100");
+  const json saved = json::parse(*app->lib.readText("playerInfo.txt"));
+  for (const json& r : {record(), saved}) {
+    EXPECT_EQ(r["lap"], 2);
+    EXPECT_EQ(r["iab_exp"], 2);
+    EXPECT_EQ(r["storyPhase"], 1);
+    EXPECT_EQ(r["strength"], 0);
+  }
+  EXPECT_EQ(rt.native.topAlertTitle(), "☆クリアボーナス☆");
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.play");
+}
