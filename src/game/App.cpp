@@ -27,6 +27,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
                                                                        : runtime.device().deviceId,
                           serverAddress)),
       print(flags.isDebug),
+      logLink_(runtime, print),
       lib(runtime, print, config),
       randomString(runtime.random),
       analytics(runtime),
@@ -45,7 +46,6 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       start_(std::make_unique<start>(*this)),
       screen_(std::make_unique<screen>(*this)),
       play_(std::make_unique<play>(*this)) {
-  rt.log.setSink([this](const std::string& line) { dprint(print, line); });
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
   fnetwork.onRemotePopup = [this](const json& popup) {
     rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -55,7 +55,13 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
   fs::create_directories(rt.files.dir(platform::Base::Temporary), ec);
 }
 
-App::~App() { rt.log.setSink({}); }
+App::~App() = default;
+
+App::LogLink::LogLink(platform::Runtime& runtime, Print& print) : rt(runtime) {
+  rt.log.setSink([&print](const std::string& line) { dprint(print, line); });
+}
+
+App::LogLink::~LogLink() { rt.log.setSink({}); }
 
 fs::path App::resourcePath(const std::string& name) const {
   return rt.files.resolve(platform::Base::Resource, name).value_or(fs::path());

@@ -42,6 +42,16 @@ struct App {
   Flags flags;
   Config config;
   Print print;
+
+ private:
+  // Points the platform's diagnostics at the debug output for the App's whole life.
+  struct LogLink {
+    LogLink(platform::Runtime& rt, Print& print);
+    ~LogLink();
+    platform::Runtime& rt;
+  } logLink_;
+
+ public:
   library lib;
   RandomString randomString;
   game::analytics analytics;

@@ -157,7 +157,7 @@ void screen::reachStage(int stage) {
 void screen::onEnded() {
   auto& info = app_.playerInfo;
   json& record = info.playerInfoData;
-  if (params_.value("play", false) == true) {
+  if (params_.is_object() && params_.value("play", false) == true) {
     if (info.num("shortStory") < 10) {
       record["shortStory"] = static_cast<int>(info.num("shortStory")) + 1;
     } else if (info.num("storyPhase") >= 14) {

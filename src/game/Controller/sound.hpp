@@ -54,7 +54,8 @@ class sound {
   platform::ChannelHandle play_random();
   // Loops the roulette sound for ever (in place of one still kept).
   void play_roulette();
-  // Lets the roulette loop play on for 40 % of `ms`, then fades it out over the rest.
+  // Lets the roulette loop play on for 40 % of `ms`, then fades it out over the rest; the slot is
+  // free at once.
   void stop_roulette(double ms);
 
  private:
