@@ -162,6 +162,8 @@ class Image : public DisplayObject {
       : DisplayObject(Kind::Image), picture_(std::move(picture)), w_(w), h_(h) {}
   const std::shared_ptr<Picture>& picture() const { return picture_; }
   Bounds localBounds() const override { return Bounds::centered(w_, h_); }
+  // Multiplies the picture's colours (white leaves it as it is; grey darkens it).
+  Color tint{255, 255, 255, 255};
 
  private:
   std::shared_ptr<Picture> picture_;

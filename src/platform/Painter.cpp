@@ -94,7 +94,11 @@ void Painter::drawObject(DisplayObject& obj, const Affine& parent, float parentA
       break;
     case Kind::Image: {
       auto& img = static_cast<Image&>(obj);
-      if (img.picture()) drawPicture(img.picture(), m, img.localBounds(), Color{255, 255, 255, static_cast<Uint8>(std::lround(alpha))});
+      if (img.picture()) {
+        Color c = img.tint;
+        c.a = static_cast<Uint8>(std::lround(static_cast<float>(c.a) * alpha / 255.f));
+        drawPicture(img.picture(), m, img.localBounds(), c);
+      }
       break;
     }
     case Kind::Text: {

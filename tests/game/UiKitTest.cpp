@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Module/display.hpp"
+#include "Module/btn.hpp"
 #include "Module/number.hpp"
 #include "support/Fixture.hpp"
 
@@ -107,4 +108,25 @@ TEST_F(UiKitTest, RemotePicturesDownloadOnceAndFillTheirPlaceholder) {
   auto gone = newImage(*app, nullptr, "http://127.0.0.1:9/assets/gone.png");
   clock.advance(100);
   EXPECT_EQ(static_cast<platform::Group&>(*gone).numChildren(), 0u);
+}
+
+TEST_F(UiKitTest, PushButtonsReactUpToTenOutsideThePictureAndDarkenWhilePressed) {
+  int taps = 0;
+  PushImageOptions o;
+  o.image = "Images/story/next.png";
+  o.x = 100;
+  o.y = 100;
+  o.action = [&] { ++taps; };
+  auto button = newPushImage(*app, o);
+  auto& picture = static_cast<platform::Image&>(*button->child(0));
+  const auto b = picture.contentBounds();
+  ASSERT_GT(b.width(), 0);
+  rt.pointerDown(b.xMin - 9, b.yMin - 9);
+  EXPECT_EQ(picture.tint.r, 180);
+  rt.pointerUp(b.xMin - 9, b.yMin - 9);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(picture.tint.r, 255);
+  rt.pointerDown(b.xMin - 12, b.yMin - 12);
+  rt.pointerUp(b.xMin - 12, b.yMin - 12);
+  EXPECT_EQ(taps, 1);
 }

@@ -1,0 +1,240 @@
+// Checks the shipped content as the game will read it: every picture and sound the code and the
+// story name exists, and no record is one the game would misread.
+// Usage: content_check RESOURCE_DIR SERVER_CONTENT_DIR
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+std::vector<std::string> problems;
+
+void problem(const std::string& what) { problems.push_back(what); }
+
+json load(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) {
+    problem(file.string() + ": missing");
+    return nullptr;
+  }
+  json j = json::parse(in, nullptr, false);
+  if (j.is_discarded()) problem(file.string() + ": not JSON");
+  return j.is_discarded() ? json() : j;
+}
+
+// The pictures and sounds the game's code names itself.
+const char* const kFixedFiles[] = {
+    "Images/bg/1.jpg",
+    "Images/bg/21.jpg",
+    "Images/story/name.png",
+    "Images/story/popup.png",
+    "Images/story/next.png",
+    "Images/story/select/select1.png",
+    "Images/story/select/select2.png",
+    "Images/story/select/select3.png",
+    "Images/story/select/confirm.png",
+    "Images/story/response/1.png",
+    "Images/story/response/2.png",
+    "Images/story/response/3.png",
+    "Images/story/end/1.jpg",
+    "Images/profile/profile.png",
+    "Images/profile/save.png",
+    "Audio/push.mp3",
+    "Audio/home.mp3",
+    "Audio/album.mp3",
+    "Audio/charge.mp3",
+    "Audio/potion.mp3",
+    "Audio/tutorial.mp3",
+    "Audio/roulette.mp3",
+    "Audio/avatar/1.mp3",
+    "Audio/avatar/2.mp3",
+    "Audio/avatar/3.mp3",
+    "Audio/avatar/4.mp3",
+    "Audio/avatar/5.mp3",
+    "Audio/avatar/6.mp3",
+};
+
+struct Checker {
+  fs::path resources, server;
+
+  void exists(const fs::path& file, const std::string& who) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) problem(who + ": " + file.string() + " does not exist");
+  }
+
+  static std::string text(const json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return std::to_string(v.get<long long>());
+    return "?";
+  }
+
+  // The pictures and music one staging record names.
+  void staging(const json& r, const std::string& who) {
+    if (!r.is_object()) return problem(who + ": staging is not a record");
+    for (const char* key : {"bg", "person1", "person2", "popup", "effect", "sound", "bgm"})
+      if (!r.contains(key)) problem(who + ": no " + key + " (the game would show its default)");
+    const std::string bg = text(r.value("bg", json()));
+    if (!bg.empty()) exists(resources / "Images/bg" / (bg + ".jpg"), who);
+    for (const char* key : {"person1", "person2"}) {
+      const std::string p = text(r.value(key, json()));
+      if (!p.empty()) exists(server / "assets" / (p + ".png"), who);
+    }
+    const std::string popup = text(r.value("popup", json()));
+    if (!popup.empty()) exists(resources / "Images/story/popup" / (popup + ".png"), who);
+    const std::string bgm = text(r.value("bgm", json()));
+    if (!bgm.empty()) exists(resources / "Audio/bgm" / (bgm + ".mp3"), who);
+    if (text(r.value("sound", json())) != "") problem(who + ": a story sound is named, but the game ships none");
+  }
+
+  static json record(const json& row) {
+    static const char* const keys[] = {"bg", "person1", "person2", "popup", "effect", "sound", "bgm"};
+    json r = json::object();
+    for (std::size_t k = 0; k < 7; ++k) r[keys[k]] = row[5 + k];
+    return r;
+  }
+
+  // Returns the number of choice points, in reading order.
+  int story(const json& rows) {
+    if (!rows.is_array()) {
+      problem("story.json: not a list");
+      return 0;
+    }
+    std::map<std::pair<int, int>, int> lines;
+    std::set<std::pair<int, int>> started;
+    int choices = 0, index = 0;
+    for (const json& row : rows) {
+      const std::string who = "story.json row " + std::to_string(++index);
+      if (!row.is_array() || row.size() != 12) {
+        problem(who + ": not a row of 12 elements");
+        continue;
+      }
+      if (!row[1].is_number_integer() || !row[2].is_number_integer()) {
+        problem(who + ": stage and short story must be numbers");
+        continue;
+      }
+      const int stage = row[1], ss = row[2];
+      if (stage < 0 || stage > 15 || ss < 1 || ss > 10) problem(who + ": stage or short story out of range");
+      if (!row[3].is_string()) problem(who + ": speaker is not text");
+      if (!row[4].is_string() || row[4].get<std::string>().empty()) problem(who + ": empty text");
+      const json r = record(row);
+      staging(r, who);
+      const json& effect = row[9];
+      if (!effect.is_number_integer() || (effect != 0 && effect != 1 && effect != -1)) problem(who + ": unknown effect");
+      const bool first = started.insert({stage, stage == 0 ? 0 : ss}).second;
+      if (effect == -1) {
+        ++choices;
+        if (first) problem(who + ": a choice point on the first line opens no choice");
+      }
+      ++lines[{stage, stage == 0 ? 0 : ss}];
+    }
+    for (int stage = 0; stage <= 15; ++stage) {
+      // The prologue is read in one piece: its lines count together.
+      const int last = stage == 0 ? 0 : 10;
+      for (int ss = stage == 0 ? 0 : 1; ss <= last; ++ss)
+        if (lines[{stage, ss}] < 6)
+          problem("story.json: stage " + std::to_string(stage) + " short story " + std::to_string(ss) + " has " +
+                  std::to_string(lines[{stage, ss}]) + " lines (at least 6)");
+    }
+    return choices;
+  }
+
+  void choices(const json& entries, int points) {
+    if (!entries.is_array()) return problem("select_action.json: not a list");
+    if (static_cast<int>(entries.size()) != points)
+      problem("select_action.json: " + std::to_string(entries.size()) + " entries for " + std::to_string(points) +
+              " choice points");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const json& e = entries[i];
+      const std::string who = "choice entry " + std::to_string(i + 1);
+      if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() || e["id"] != static_cast<int>(i) + 1) {
+        problem(who + ": id must be the number " + std::to_string(i + 1) + " (reading order)");
+        continue;
+      }
+      if (!e.contains("select") || !e["select"].is_array() || e["select"].size() != 3) {
+        problem(who + ": needs three options");
+        continue;
+      }
+      std::set<int> grades;
+      for (const json& o : e["select"]) {
+        if (!o.value("action", json()).is_string() || o["action"].get<std::string>().empty())
+          problem(who + ": an option without text");
+        const json b = o.value("additional_data", json());
+        if (!b.is_object()) {
+          problem(who + ": an option without its branch");
+          continue;
+        }
+        const json r = b.value("response", json());
+        if (r.is_number_integer() && r >= 1 && r <= 3) grades.insert(r.get<int>());
+        const json names = b.value("name", json()), texts = b.value("story", json()), images = b.value("image", json());
+        if (!names.is_array() || !texts.is_array() || !images.is_array() || names.size() != texts.size() ||
+            texts.size() != images.size()) {
+          problem(who + ": branch lists are not parallel");
+          continue;
+        }
+        for (std::size_t k = 0; k < images.size(); ++k) {
+          staging(images[k], who + " branch line " + std::to_string(k + 1));
+          if (images[k].is_object() && images[k].value("effect", json()) == -1) problem(who + ": a choice point in a branch");
+          if (!texts[k].is_string() || texts[k].get<std::string>().empty()) problem(who + ": an empty branch line");
+        }
+      }
+      if (grades != std::set<int>{1, 2, 3}) problem(who + ": the options must have the grades 1, 2 and 3");
+    }
+  }
+
+  void stages(const json& list) {
+    if (!list.is_array() || list.size() != 17) return problem("story_data.json: needs 17 stage records (stages 0-16)");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const json& r = list[i];
+      const std::string who = "story_data.json record " + std::to_string(i + 1);
+      if (!r.is_object() || !r.contains("id") || !r["id"].is_number_integer() || r["id"] != static_cast<int>(i))
+        problem(who + ": id must be the number " + std::to_string(i));
+      for (const char* key : {"unlock", "ss_id"})
+        if (!r.is_object() || !r.contains(key) || !r[key].is_number()) problem(who + ": " + key + " must be a number");
+    }
+  }
+
+  void stills(const json& list) {
+    if (!list.is_array()) return problem("still_data.json: not a list");
+    std::set<int> stagesSeen;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const json& r = list[i];
+      const std::string who = "still_data.json record " + std::to_string(i + 1);
+      const int id = static_cast<int>(i) + 1;
+      if (!r.is_object() || r.value("id", json()) != id) problem(who + ": id must be the number " + std::to_string(id));
+      const json stage = r.is_object() ? r.value("story_id", json()) : json();
+      if (!stage.is_number_integer() || stage < 1 || stage > 13) problem(who + ": story_id must be a stage 1-13 (number)");
+      else if (!stagesSeen.insert(stage.get<int>()).second) problem(who + ": a second still for one stage");
+      exists(resources / "Images/still" / std::to_string(id) / "1.jpg", who);
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: content_check RESOURCE_DIR SERVER_CONTENT_DIR\n";
+    return 2;
+  }
+  Checker c{argv[1], argv[2]};
+  for (const char* f : kFixedFiles) c.exists(c.resources / f, "the game");
+  for (int n = 1; n <= 9; ++n) c.exists(c.resources / "Images/still" / std::to_string(n) / "1.jpg", "the start view");
+  c.exists(c.server / "assets/1.png", "the default portrait");
+  c.stages(load(c.resources / "Json/story_data.json"));
+  c.stills(load(c.resources / "Json/still_data.json"));
+  const int points = c.story(load(c.server / "story.json"));
+  c.choices(load(c.server / "select_action.json"), points);
+  for (const auto& p : problems) std::cerr << "content: " << p << '\n';
+  std::cout << (problems.empty() ? "content check passed" : "content check failed") << " (" << points
+            << " choice points)\n";
+  return problems.empty() ? 0 : 1;
+}
