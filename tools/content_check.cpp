@@ -213,7 +213,7 @@ struct Checker {
       const json stage = r.is_object() ? r.value("story_id", json()) : json();
       if (!stage.is_number_integer() || stage < 1 || stage > 13) problem(who + ": story_id must be a stage 1-13 (number)");
       else if (!stagesSeen.insert(stage.get<int>()).second) problem(who + ": a second still for one stage");
-      exists(resources / "Images/still" / std::to_string(id) / "1.jpg", who);
+      for (const char* picture : {"1.jpg", "2.jpg"}) exists(resources / "Images/still" / std::to_string(id) / picture, who);
     }
   }
 };

@@ -169,3 +169,18 @@ TEST_F(ReaderTest, TheEndingEndsTheLapWithItsBonusOnce) {
   EXPECT_EQ(rt.native.topAlertTitle(), "☆クリアボーナス☆");
   EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.play");
 }
+
+TEST_F(ReaderTest, RowsFromOutsideNeverReachOutsideThePictureFolders) {
+  rows = json::array({json::array({1, 3, 1, nullptr, 42, "../../etc", "../x", "a/b", "..", "fade", 5, "1"}),
+                      json::array({2, 3, 1}), json::array({3, 3, 1, "湊", "ok", 2, "1", "", "letter", "1", "", 2}),
+                      json::array({4, 3, 1, "湊", "last", json::object(), json::array(), "", "", -1, "", "x/y"})});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 3}, {"shortStory", 1}});
+  testing::internal::CaptureStderr();
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  readToEnd();
+  const std::string debug = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.play");
+  EXPECT_NE(debug.find("bad picture name"), std::string::npos);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().string().find(".."), std::string::npos) << entry.path();
+}

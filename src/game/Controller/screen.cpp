@@ -45,6 +45,12 @@ void screen::enter(platform::Scene& s, const json& params) {
     select(stage, reread ? params_["ss_id"] : json(app_.playerInfo.num("shortStory")), [this, stage, reread] {
       if (!reread) app_.story_model.updateSS(stage, static_cast<int>(app_.playerInfo.num("shortStory")));
     });
+    // The reader's banner and icon placements: full width, 100 high, above the bottom edge.
+    const float raise = app_.rt.device().platformName == "Android" ? 0.f : 5.f;
+    const float top = app_.config.H - 100 - raise;
+    app_.ads.show("screen_footer", {{"x", 0}, {"y", top}, {"width", app_.config.W}, {"height", 100}, {"service", "nend"}});
+    app_.ads.show("screen_icons",
+                  {{"x", -10}, {"y", top - 20}, {"width", app_.config.W}, {"height", 100}, {"service", "nend"}});
   }
 }
 

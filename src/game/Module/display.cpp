@@ -19,30 +19,6 @@ std::string cacheName(const std::string& url) {
   return platform::crypto::sha1Hex(url) + ext;
 }
 
-void checkDownload(App& app, const std::string& url, std::function<void(bool)> done) {
-  // Fetches in flight, by address, with everyone waiting for each.
-  static std::map<App*, std::map<std::string, std::vector<std::function<void(bool)>>>> running;
-  const auto file = app.rt.files.resolve(platform::Base::Temporary, cacheName(url));
-  std::error_code ec;
-  if (!file) return done(false);
-  if (fs::exists(*file, ec)) return done(true);
-  auto& waiting = running[&app][url];
-  waiting.push_back(std::move(done));
-  if (waiting.size() > 1) return;
-  platform::HttpRequest req;
-  req.url = url;
-  req.downloadTo = *file;
-  App* a = &app;
-  app.rt.http().send(std::move(req), [a, url, path = *file](const platform::HttpResponse& r) {
-    std::error_code e;
-    if (!r.isError && r.status != 200) fs::remove(path, e);
-    const bool present = fs::exists(path, e);
-    auto callbacks = std::move(running[a][url]);
-    running[a].erase(url);
-    for (auto& cb : callbacks) cb(present);
-  });
-}
-
 platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::string& path, platform::Base base, float x,
                              float y) {
   auto& display = app.rt.display;
@@ -54,7 +30,7 @@ platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::strin
     holder->x = x;
     holder->y = y;
     std::weak_ptr<platform::Group> weak = holder;
-    checkDownload(app, path, [&app, weak, cached, x, y](bool present) {
+    app.lib.checkDownload(path, cacheName(path), [&app, weak, cached, x, y](bool present) {
       auto g = weak.lock();
       if (!g || g->removed() || !present || !cached) return;
       auto pic = app.rt.display.newImage(g.get(), *cached, 0, 0);

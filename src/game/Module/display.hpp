@@ -31,10 +31,6 @@ platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::strin
 std::string cacheName(const std::string& url);
 bool isAddress(const std::string& path);
 
-// Fetches `url` once into the temporary directory under `cacheName(url)`; `done` hears whether
-// the file is there. Callers asking while a fetch runs wait for it.
-void checkDownload(App& app, const std::string& url, std::function<void(bool present)> done);
-
 // An invisible rectangle that takes taps: the button laid over drawn art.
 std::shared_ptr<platform::Rect> newHitArea(App& app, platform::Group* parent, float left, float top, float w, float h,
                                            const std::string& value, const json& params = nullptr);

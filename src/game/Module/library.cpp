@@ -83,6 +83,27 @@ void library::cleanDirectory(const std::string& dirName, Base base) {
   }
 }
 
+void library::checkDownload(const std::string& url, const std::string& name, std::function<void(bool)> done) {
+  const auto file = rt_.files.resolve(Base::Temporary, name);
+  std::error_code ec;
+  if (!file) return done(false);
+  if (fs::exists(*file, ec)) return done(true);
+  auto& waiting = downloading_[url];
+  waiting.push_back(std::move(done));
+  if (waiting.size() > 1) return;
+  platform::HttpRequest req;
+  req.url = url;
+  req.downloadTo = *file;
+  rt_.http().send(std::move(req), [this, url, path = *file](const platform::HttpResponse& r) {
+    std::error_code e;
+    if (!r.isError && r.status != 200) fs::remove(path, e);
+    const bool present = fs::exists(path, e);
+    auto callbacks = std::move(downloading_[url]);
+    downloading_.erase(url);
+    for (auto& cb : callbacks) cb(present);
+  });
+}
+
 void library::showModal() {
   if (loadingModalGroup_ && !loadingModalGroup_->removed()) return;
   auto& display = rt_.display;

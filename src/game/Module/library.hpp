@@ -1,6 +1,9 @@
 #pragma once
 // The library: text files under the three base directories, and the loading modal.
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -30,6 +33,10 @@ class library {
   void deleteDocument(const std::string& docName, const std::string& folder = {});
   void cleanDirectory(const std::string& dirName, Base base = Base::Documents);
 
+  // Fetches `url` once into the temporary directory under `name`; `done` hears whether the file
+  // is there. Callers asking while that fetch runs wait for it.
+  void checkDownload(const std::string& url, const std::string& name, std::function<void(bool present)> done);
+
   void showModal();
   void hideModal();
   bool modalShowing() const { return loadingModalGroup_ != nullptr; }
@@ -40,6 +47,7 @@ class library {
   platform::Runtime& rt_;
   Print& print_;
   const Config& config_;
+  std::map<std::string, std::vector<std::function<void(bool)>>> downloading_;
   std::shared_ptr<platform::Group> loadingModalGroup_;
   std::shared_ptr<platform::Spinner> spinner_;
   bool hiding_ = false;

@@ -204,6 +204,8 @@ void screen_view::continueLine(int k) {
       app_.rt.transitions.to(pic, in);
     }
   }
+  if (auto n = toNumber(record.is_object() ? record.value("sound", json()) : json()))
+    app_.sound.play(app_.sound.storySound(n->get<int>()));
   if (k > 1 && record.is_object() && previous.is_object() && record.contains("bgm") && previous.contains("bgm")) {
     const std::string now = pictureName(record, "bgm", ""), before = pictureName(previous, "bgm", "");
     if (!now.empty() && !before.empty() && now != before) app_.sound.changeLoop(app_.sound.music("bgm/" + now + ".mp3"));
