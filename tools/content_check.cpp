@@ -202,6 +202,31 @@ struct Checker {
     }
   }
 
+  void missions(const json& list) {
+    if (!list.is_array() || list.empty()) return problem("mission_data.json: needs a list of missions");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const json& m = list[i];
+      const std::string who = "mission_data.json record " + std::to_string(i + 1);
+      if (!m.is_object() || !m.value("story", json()).is_number_integer() || m["story"] < 1 || m["story"] > 15)
+        problem(who + ": story must be a stage 1-15 (number)");
+      if (!m.is_object() || !m.value("point", json()).is_number() || m["point"] <= 0)
+        problem(who + ": point must be a positive number");
+    }
+  }
+
+  void dolls(const json& list) {
+    if (!list.is_array() || list.size() != 15) return problem("doll_data.json: needs 15 dolls");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const json& d = list[i];
+      const int id = static_cast<int>(i) + 1;
+      const std::string who = "doll_data.json record " + std::to_string(id);
+      if (!d.is_object() || d.value("id", json()) != id) problem(who + ": id must be the number " + std::to_string(id));
+      for (const char* key : {"rate", "rarity", "point", "additional"})
+        if (!d.is_object() || !d.value(key, json()).is_number()) problem(who + ": " + key + " must be a number");
+      for (const char* frame : {"-1.png", "-2.png"}) exists(resources / "Images/doll" / (std::to_string(id) + frame), who);
+    }
+  }
+
   void stills(const json& list) {
     if (!list.is_array()) return problem("still_data.json: not a list");
     std::set<int> stagesSeen;
@@ -231,6 +256,8 @@ int main(int argc, char** argv) {
   c.exists(c.server / "assets/1.png", "the default portrait");
   c.stages(load(c.resources / "Json/story_data.json"));
   c.stills(load(c.resources / "Json/still_data.json"));
+  c.missions(load(c.resources / "Json/mission_data.json"));
+  c.dolls(load(c.resources / "Json/doll_data.json"));
   const int points = c.story(load(c.server / "story.json"));
   c.choices(load(c.server / "select_action.json"), points);
   for (const auto& p : problems) std::cerr << "content: " << p << '\n';
