@@ -33,6 +33,7 @@ constexpr Route kRoutes[] = {
     {"user/init.php", "POST", [](const Endpoints& e, const Form& f) { return e.login(f); }},
     {"user/set_story.php", "POST", [](const Endpoints& e, const Form& f) { return e.setStory(f); }},
     {"resource/story.php", "GET", [](const Endpoints& e, const Form&) { return e.contentList("story.json"); }},
+    {"resource/avatar.php", "GET", [](const Endpoints& e, const Form&) { return e.contentList("avatar.json"); }},
     {"resource/select_action.php", "GET",
      [](const Endpoints& e, const Form&) { return e.contentList("select_action.json"); }},
 };

@@ -227,6 +227,24 @@ struct Checker {
     }
   }
 
+  // Every stage 1-16 has something for the avatar to say.
+  void comments(const json& rows) {
+    if (!rows.is_array()) return problem("avatar.json: not a list");
+    std::set<int> covered;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const json& r = rows[i];
+      const std::string who = "avatar.json row " + std::to_string(i + 1);
+      if (!r.is_array() || r.size() != 3 || !r[0].is_number_integer() || !r[1].is_number_integer() || !r[2].is_string() ||
+          r[2].get<std::string>().empty()) {
+        problem(who + ": must be [first stage, end stage, comment]");
+        continue;
+      }
+      for (int s = r[0]; s < r[1].get<int>(); ++s) covered.insert(s);
+    }
+    for (int s = 1; s <= 16; ++s)
+      if (!covered.count(s)) problem("avatar.json: no comment for stage " + std::to_string(s));
+  }
+
   void stills(const json& list) {
     if (!list.is_array()) return problem("still_data.json: not a list");
     std::set<int> stagesSeen;
@@ -260,6 +278,7 @@ int main(int argc, char** argv) {
   c.dolls(load(c.resources / "Json/doll_data.json"));
   const int points = c.story(load(c.server / "story.json"));
   c.choices(load(c.server / "select_action.json"), points);
+  c.comments(load(c.server / "avatar.json"));
   for (const auto& p : problems) std::cerr << "content: " << p << '\n';
   std::cout << (problems.empty() ? "content check passed" : "content check failed") << " (" << points
             << " choice points)\n";
