@@ -74,6 +74,15 @@ class ServerApi : public ::testing::Test {
     return s.port();
   }
 
+  // A GET under the game's prefix that must answer JSON.
+  std::string getJson(const std::string& route) {
+    const auto res = client.Get((kBase + route).c_str());
+    if (!res) return "no answer";
+    EXPECT_EQ(res->status, 200) << route;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    return res->body;
+  }
+
   TempDir dir;
   server::Server server{testConfig(dir.path())};
   httplib::Client client{"127.0.0.1", started(server)};
@@ -209,18 +218,11 @@ TEST_F(ServerApi, DoubledSlashesRouteTheSame) {
 }
 
 TEST_F(ServerApi, StoryServesTheContentFileAsIs) {
-  const auto get = [&](const std::string& route) {
-    const auto res = client.Get((kBase + route).c_str());
-    if (!res) return std::string("no answer");
-    EXPECT_EQ(res->status, 200) << route;
-    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
-    return res->body;
-  };
-  EXPECT_EQ(get("resource/story.php"), "[]");
+  EXPECT_EQ(getJson("resource/story.php"), "[]");
   const std::string rows = "[{\"id\": 1,  \"title\": \"\xE5\x88\x9D\xE6\x81\x8B\"}]\n";
   fs::create_directories(dir.path() / "content");
   std::ofstream(dir.path() / "content" / "story.json", std::ios::binary) << rows;
-  for (const char* route : {"resource/story.php", "/resource/story.php", "resource//story.php"}) EXPECT_EQ(get(route), rows) << route;
+  for (const char* route : {"resource/story.php", "/resource/story.php", "resource//story.php"}) EXPECT_EQ(getJson(route), rows) << route;
 }
 
 TEST_F(ServerApi, UnacceptableFormsAnswer400WithTheReason) {
@@ -341,4 +343,25 @@ TEST(ServerLog, OneLinePerRequestWithNoTokenOrFormValue) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
   EXPECT_EQ(log.find(token), std::string::npos);
   EXPECT_EQ(log.find("device-secret"), std::string::npos);
+}
+
+TEST_F(ServerApi, ServesContentListsAndPlainlyNamedPictures) {
+  fs::create_directories(dir.path() / "content" / "assets");
+  std::ofstream(dir.path() / "content" / "select_action.json") << R"([{"id":1}])";
+  std::ofstream(dir.path() / "content" / "avatar.json") << R"([[1,2,"x"]])";
+  std::ofstream(dir.path() / "content" / "assets" / "1.png", std::ios::binary) << "PNGDATA";
+  std::ofstream(dir.path() / "content" / "secret.txt") << "no";
+  EXPECT_EQ(getJson("/resource/select_action.php"), R"([{"id":1}])");
+  EXPECT_EQ(getJson("/resource/avatar.php"), R"([[1,2,"x"]])");
+  auto png = client.Get("/side/ternoka/solvane//assets/1.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->status, 200);
+  EXPECT_EQ(png->body, "PNGDATA");
+  EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
+  for (const char* path : {"/assets/missing.png", "/assets/..%2Fsecret.txt", "/assets/.hidden.png", "/assets/1.gif",
+                           "/assets/"}) {
+    auto r = client.Get(std::string("/side/ternoka/solvane") + path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 404) << path;
+  }
 }
