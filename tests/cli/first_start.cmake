@@ -19,7 +19,7 @@ foreach(expected "scene Controller.screen" "alert shown \"☆名前変更☆\"" 
   endif()
 endforeach()
 file(READ ${WORK}/docs/playerInfo.txt record)
-foreach(pair "prologue;1" "tutorial;1" "selected;2" "first_name;花子" "last_name;山田")
+foreach(pair "prologue;1" "tutorial;1" "storyPhase;1" "shortStory;2" "first_name;花子" "last_name;山田")
   list(GET pair 0 key)
   list(GET pair 1 want)
   string(JSON got GET "${record}" ${key})
