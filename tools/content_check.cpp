@@ -31,7 +31,7 @@ json load(const fs::path& file) {
   return j.is_discarded() ? json() : j;
 }
 
-// The pictures and sounds the game's code names itself.
+// The pictures and sounds the game's code names itself (and its scenes to come).
 const char* const kFixedFiles[] = {
     "Images/bg/1.jpg",
     "Images/bg/21.jpg",
@@ -48,6 +48,62 @@ const char* const kFixedFiles[] = {
     "Images/story/end/1.jpg",
     "Images/profile/profile.png",
     "Images/profile/save.png",
+    "Images/play/cover.png",
+    "Images/play/recover.png",
+    "Images/play/item.png",
+    "Images/play/story.png",
+    "Images/play/mission.png",
+    "Images/play/effect.png",
+    "Images/play/footer.png",
+    "Images/play/pushed/home.png",
+    "Images/play/pushed/charge.png",
+    "Images/play/pushed/album.png",
+    "Images/play/pushed/shop.png",
+    "Images/play/pushed/play.png",
+    "Images/play/recover/bg.png",
+    "Images/play/recover/1.png",
+    "Images/play/recover/2.png",
+    "Images/play/recover/3.png",
+    "Images/play/recover/4.png",
+    "Images/play/recover/5.png",
+    "Images/avatar/1-1.png",
+    "Images/avatar/1-2.png",
+    "Images/avatar/2-1.png",
+    "Images/avatar/2-2.png",
+    "Images/avatar/comment.png",
+    "Images/tutorial/1.png",
+    "Images/tutorial/2.png",
+    "Images/tutorial/3.png",
+    "Images/tutorial/bg1.png",
+    "Images/tutorial/bg2.png",
+    "Images/tutorial/bg3.png",
+    "Images/tutorial/bg4.png",
+    "Images/tutorial/finger.png",
+    "Images/profile/bg.png",
+    "Images/bg.png",
+    "Images/charge/video.png",
+    "Images/charge/limit.png",
+    "Images/charge/roulette.png",
+    "Images/charge/recover.png",
+    "Images/charge/effect.png",
+    "Images/charge/helper/move1.png",
+    "Images/charge/helper/move2.png",
+    "Images/charge/helper/wait1.png",
+    "Images/charge/helper/wait2.png",
+    "Images/charge/player/1/1.png",
+    "Images/charge/player/1/2.png",
+    "Images/charge/player/1/3.png",
+    "Images/shop/popup.png",
+    "Images/share/base.jpg",
+    "Images/ads/close.png",
+    "Images/ads/popup.jpg",
+    "Images/ads/ads.png",
+    "Images/album/still/mask_large.png",
+    "Plugin/ads/Images/closeIcon.png",
+    "Module/roulette/Images/popup.png",
+    "Module/roulette/Images/wheel.png",
+    "Module/roulette/Images/pointer.png",
+    "Module/roulette/Images/stop.png",
     "Audio/push.mp3",
     "Audio/home.mp3",
     "Audio/album.mp3",
@@ -271,6 +327,10 @@ int main(int argc, char** argv) {
   Checker c{argv[1], argv[2]};
   for (const char* f : kFixedFiles) c.exists(c.resources / f, "the game");
   for (int n = 1; n <= 9; ++n) c.exists(c.resources / "Images/still" / std::to_string(n) / "1.jpg", "the start view");
+  for (int n = 1; n <= 13; ++n)
+    c.exists(c.resources / "Images/album/still/list" / (std::to_string(n) + ".jpg"), "the album's still list");
+  for (const char* folder : {"number", "badge"})
+    for (int d = 0; d <= 9; ++d) c.exists(c.resources / "Images" / folder / (std::to_string(d) + ".png"), "digit images");
   c.exists(c.server / "assets/1.png", "the default portrait");
   c.stages(load(c.resources / "Json/story_data.json"));
   c.stills(load(c.resources / "Json/still_data.json"));
