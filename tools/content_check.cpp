@@ -332,6 +332,8 @@ int main(int argc, char** argv) {
   for (const char* folder : {"number", "badge"})
     for (int d = 0; d <= 9; ++d) c.exists(c.resources / "Images" / folder / (std::to_string(d) + ".png"), "digit images");
   c.exists(c.server / "assets/1.png", "the default portrait");
+  for (const char* asset : {"solvane_review.jpg", "reward.png", "brinelle_icon.png", "brinelle_chara.png"})
+    c.exists(c.server / "assets" / asset, "the server's pictures");
   c.stages(load(c.resources / "Json/story_data.json"));
   c.stills(load(c.resources / "Json/still_data.json"));
   c.missions(load(c.resources / "Json/mission_data.json"));
