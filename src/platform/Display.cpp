@@ -215,7 +215,8 @@ void Text::layout() {
       flush();
       continue;
     }
-    if (wrapWidth_ > 0 && !line.empty() && fonts.measure(line + ch, px, bold_) > wrapWidth_) flush();
+    if (wrapWidth_ > 0 && !line.empty() && !utf8::noLineStart(ch) && fonts.measure(line + ch, px, bold_) > wrapWidth_)
+      flush();
     line += ch;
   }
   flush();

@@ -27,4 +27,16 @@ inline std::vector<std::string> split(std::string_view s) {
   return out;
 }
 
+// Characters that Japanese line breaking keeps off the start of a line (closing brackets,
+// punctuation, small kana, the long-vowel mark): they stay at the end of the line before.
+inline bool noLineStart(std::string_view ch) {
+  static constexpr std::string_view kept[] = {
+      "、", "。", "，", "．", "・", "：", "；", "？", "！", "ー", "…", "‥", "）", "］", "｝", "」", "』", "】", "〉", "》",
+      "〕", "”", "’", "ぁ", "ぃ", "ぅ", "ぇ", "ぉ", "っ", "ゃ", "ゅ", "ょ", "ゎ", "ァ", "ィ", "ゥ", "ェ", "ォ", "ッ",
+      "ャ", "ュ", "ョ", "々", "!", "?", ")", "]", "}", ",", ".", ":", ";"};
+  for (std::string_view k : kept)
+    if (ch == k) return true;
+  return false;
+}
+
 }  // namespace platform::utf8

@@ -102,3 +102,14 @@ TEST_F(DisplayTest, AMissingPictureGivesAnEmptyImageAndOneLogLine) {
   EXPECT_EQ(lines.size(), 1u);
   clock.draw();  // drawing it is harmless
 }
+
+TEST_F(DisplayTest, WrappingKeepsClosingPunctuationOffTheStartOfALine) {
+  // Find a width at which "？" would be the first character of the second line.
+  const std::string text = "いいですか？";
+  const float upToKa = rt.display.fonts().measure("いいですか", 30, false);
+  auto t = rt.display.newText(nullptr, text, 0, 0, 30, false, upToKa + 1);
+  ASSERT_EQ(t->lines().size(), 1u);
+  EXPECT_EQ(t->lines()[0], text);
+  auto plain = rt.display.newText(nullptr, "いいですかね", 0, 0, 30, false, upToKa + 1);
+  EXPECT_EQ(plain->lines().size(), 2u);
+}

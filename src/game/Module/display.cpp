@@ -115,7 +115,7 @@ Sentence::Sentence(App& app, SentenceOptions options) : app_(app), options_(std:
       continue;
     }
     const float w = fonts.measure(ch, px, false);
-    if (!lineStart && cx + w > width) {
+    if (!lineStart && cx + w > width && !platform::utf8::noLineStart(ch)) {
       cx = 0;
       cy += lineHeight + 5;
     }
