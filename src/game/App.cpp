@@ -63,10 +63,6 @@ App::LogLink::LogLink(platform::Runtime& runtime, Print& print) : rt(runtime) {
 
 App::LogLink::~LogLink() { rt.log.setSink({}); }
 
-fs::path App::resourcePath(const std::string& name) const {
-  return rt.files.resolve(platform::Base::Resource, name).value_or(fs::path());
-}
-
 void App::run() {
   notification.init({config.push_app_key, config.push_sender_id});
   sound.init();

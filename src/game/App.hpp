@@ -69,9 +69,6 @@ struct App {
   game::select_action_model select_action_model;
   game::mission_model mission_model;
 
-  // A file shipped with the app, by its name under the resource directory ("Images/…").
-  std::filesystem::path resourcePath(const std::string& name) const;
-
   // The entry steps after the configuration: start the plugins, empty the temporary
   // directory of files, go to the start scene.
   void run();

@@ -77,14 +77,6 @@ void DisplayObject::toFront() {
   p->insert(keep);
 }
 
-void DisplayObject::toBack() {
-  if (!parent_) return;
-  auto keep = shared_from_this();
-  Group* p = parent_;
-  p->detach(this);
-  p->insert(0, keep);
-}
-
 Affine DisplayObject::localTransform() const {
   return Affine::translate(x, y) * Affine::rotate(rotation) * Affine::scale(xScale, yScale) *
          Affine::translate(-xReference, -yReference);
@@ -97,12 +89,6 @@ Affine DisplayObject::worldTransform() const {
 }
 
 Bounds DisplayObject::contentBounds() const { return worldTransform().map(localBounds()); }
-
-bool DisplayObject::visibleInTree() const {
-  for (const DisplayObject* o = this; o; o = o->parent_)
-    if (!o->isVisible || o->alpha <= 0) return false;
-  return true;
-}
 
 int DisplayObject::addTouchListener(TouchListener fn) {
   if (removed_) return 0;
@@ -133,10 +119,6 @@ void Group::insert(std::size_t index, const ObjectPtr& child) {
   index = std::min(index, children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), keep);
   keep->parent_ = this;
-}
-
-void Group::remove(DisplayObject* child) {
-  if (child && child->parent_ == this) child->removeSelf();
 }
 
 void Group::detach(DisplayObject* child) {
@@ -277,12 +259,6 @@ std::shared_ptr<Image> Display::newImage(Group* parent, const std::filesystem::p
   const float w = pic ? static_cast<float>(pic->width()) : 0.f;
   const float h = pic ? static_cast<float>(pic->height()) : 0.f;
   return place(parent, std::make_shared<Image>(pic, w, h), left, top);
-}
-
-std::shared_ptr<Image> Display::newImageRect(Group* parent, const std::filesystem::path& file, float left, float top,
-                                             float w, float h) {
-  auto pic = loadPicture(file);
-  return place(parent, std::make_shared<Image>(pic, pic ? w : 0.f, pic ? h : 0.f), left, top);
 }
 
 std::shared_ptr<Rect> Display::newRect(Group* parent, float left, float top, float w, float h) {

@@ -96,7 +96,6 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // Detach for good: the object and its subtree stop receiving touches and animations.
   void removeSelf();
   void toFront();
-  void toBack();
 
   // Extent before the transform, in local coordinates.
   virtual Bounds localBounds() const = 0;
@@ -115,9 +114,6 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   bool hasListeners() const { return !touch_.empty() || !tap_.empty(); }
   bool dispatchTouch(const TouchEvent& e);
   bool dispatchTap(const TapEvent& e);
-
-  // Effective visibility and alpha up to the root.
-  bool visibleInTree() const;
 
  protected:
   virtual void markRemoved();
@@ -141,7 +137,6 @@ class Group : public DisplayObject {
   // Inserts on top (or at `index`); an object already in another group moves here.
   void insert(const ObjectPtr& child);
   void insert(std::size_t index, const ObjectPtr& child);
-  void remove(DisplayObject* child);
   std::size_t numChildren() const { return children_.size(); }
   const ObjectPtr& child(std::size_t i) const { return children_.at(i); }
   const std::vector<ObjectPtr>& children() const { return children_; }
@@ -217,7 +212,6 @@ class Text : public DisplayObject {
   Color color{255, 255, 255, 255};
   void setFillColor(int r, int g, int b, int a = 255);
   const std::vector<std::string>& lines() const { return lines_; }
-  float lineHeight() const { return lineHeight_; }
   Bounds localBounds() const override { return Bounds::centered(w_, h_); }
   // The lines drawn in white; colour is applied when drawing.
   const std::shared_ptr<Picture>& picture();
@@ -276,8 +270,6 @@ class Display {
   // A picture at its natural size with its top-left corner at (left, top); a missing file
   // gives an empty image and one log line.
   std::shared_ptr<Image> newImage(Group* parent, const std::filesystem::path& file, float left = 0, float top = 0);
-  // A picture drawn at the given size.
-  std::shared_ptr<Image> newImageRect(Group* parent, const std::filesystem::path& file, float left, float top, float w, float h);
   std::shared_ptr<Rect> newRect(Group* parent, float left, float top, float w, float h);
   std::shared_ptr<Rect> newRoundedRect(Group* parent, float left, float top, float w, float h, float radius);
   std::shared_ptr<Circle> newCircle(Group* parent, float cx, float cy, float radius);

@@ -113,15 +113,7 @@ void NativeUI::build(Alert& a) {
   }
 }
 
-void NativeUI::cancelAlert(int id) {
-  auto it = std::find_if(alerts_.begin(), alerts_.end(), [&](const Alert& a) { return a.id == id; });
-  if (it == alerts_.end()) return;
-  it->view->removeSelf();
-  alerts_.erase(it);
-}
-
 std::string NativeUI::topAlertTitle() const { return alerts_.empty() ? std::string() : alerts_.back().title; }
-std::size_t NativeUI::topAlertButtons() const { return alerts_.empty() ? 0 : alerts_.back().buttons.size(); }
 
 bool NativeUI::answerAlert(int index) {
   if (alerts_.empty() || index < 1 || index > static_cast<int>(alerts_.back().buttons.size())) return false;

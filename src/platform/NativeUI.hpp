@@ -24,11 +24,8 @@ class NativeUI {
   // Shows an alert above all others; returns its id.
   int showAlert(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                 AlertAnswer onAnswer = {});
-  // Closes an alert without an answer.
-  void cancelAlert(int id);
   bool alertOpen() const { return !alerts_.empty(); }
   std::string topAlertTitle() const;
-  std::size_t topAlertButtons() const;
   // Answers the topmost alert with button `index` (from 1); false when there is none or no such button.
   bool answerAlert(int index);
 

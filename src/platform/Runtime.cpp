@@ -104,9 +104,11 @@ void Runtime::stepFrame() {
     changed = true;
     for (auto& f : std::vector(frame_)) (*f.fn)(appMs_);
   }
-  if (changed) dirty_ = true;
-  const Bounds spinners = runningSpinners();
-  if (!spinners.empty()) {
+  if (changed) {
+    dirty_ = true;  // the whole screen is drawn anyway: no need to look for spinners
+    return;
+  }
+  if (const Bounds spinners = runningSpinners(); !spinners.empty()) {
     const long long step = static_cast<long long>(appMs_ / Spinner::kStepMs);
     if (step != lastSpinnerStep_ && !dirty_) damage_.merge(spinners);
     lastSpinnerStep_ = step;

@@ -106,9 +106,6 @@ class Runtime {
 
   // Saves a display object (as shown on the stage) as a PNG or JPG picture file.
   bool capture(DisplayObject& obj, const std::filesystem::path& file);
-  // Called by the backend after a frame has been drawn.
-  void frameDrawn() { ++framesDrawn_; }
-  int framesDrawn() const { return framesDrawn_; }
 
  private:
   bool touch(TouchPhase phase, float x, float y);
@@ -131,7 +128,6 @@ class Runtime {
   bool pressed_ = false;
   long long lastSpinnerStep_ = -1;
   Bounds damage_;
-  int framesDrawn_ = 0;
 };
 
 }  // namespace platform

@@ -55,7 +55,6 @@ class SceneLibrary {
   SceneLibrary(Display& display, Timers& timers, Transitions& transitions);
 
   void registerScene(const std::string& name, std::shared_ptr<Scene> scene);
-  bool has(const std::string& name) const { return scenes_.count(name) > 0; }
 
   // Hides the current scene (and any overlay), purges it when `purgeHidden` is set, and shows
   // `name`, building its view first if it has none.

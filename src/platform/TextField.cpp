@@ -78,22 +78,16 @@ void TextField::removeSelf() {
   owner_.forget(this);
 }
 
-int TextField::addInputListener(InputListener fn) {
-  if (removed_) return 0;
-  listeners_.emplace_back(nextHandle_, std::make_shared<InputListener>(std::move(fn)));
-  return nextHandle_++;
-}
-
-void TextField::removeInputListener(int handle) {
-  std::erase_if(listeners_, [&](auto& l) { return l.first == handle; });
+void TextField::addInputListener(InputListener fn) {
+  if (!removed_) listeners_.push_back(std::make_shared<InputListener>(std::move(fn)));
 }
 
 void TextField::dispatch(InputPhase phase) {
   auto keep = shared_from_this();
   const TextInputEvent e{phase, text_, this};
-  for (const auto& [handle, fn] : std::vector(listeners_)) {
+  for (const auto& fn : std::vector(listeners_)) {
     if (removed_) return;
-    if (std::ranges::any_of(listeners_, [h = handle](auto& l) { return l.first == h; })) (*fn)(e);
+    (*fn)(e);
   }
 }
 

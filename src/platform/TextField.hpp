@@ -59,8 +59,7 @@ class TextField : public std::enable_shared_from_this<TextField> {
   // inside its own listener: no later listener or event runs.
   void removeSelf();
 
-  int addInputListener(InputListener fn);
-  void removeInputListener(int handle);
+  void addInputListener(InputListener fn);
 
   // Keyboard input while focused (ignored otherwise), fed by the window backend and the script
   // driver. Committed text is appended up to maxChars; Editing follows each change.
@@ -90,8 +89,7 @@ class TextField : public std::enable_shared_from_this<TextField> {
   bool removed_ = false;
   std::shared_ptr<Group> view_;     // centred on the field; holds the drawing and the touch area
   std::shared_ptr<Group> drawing_;  // rebuilt by refresh
-  int nextHandle_ = 1;
-  std::vector<std::pair<int, std::shared_ptr<InputListener>>> listeners_;
+  std::vector<std::shared_ptr<InputListener>> listeners_;
 };
 
 }  // namespace platform

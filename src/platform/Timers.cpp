@@ -26,28 +26,10 @@ void Timers::cancelOwner(const std::string& owner) {
     if (t.owner == owner) t.cancelled = true;
 }
 
-void Timers::pause(TimerHandle handle) {
-  if (Timer* t = find(handle); t && !t->paused) {
-    t->paused = true;
-    t->pausedLeft = std::max(0.0, t->due - now_);
-  }
-}
-
-void Timers::resume(TimerHandle handle) {
-  if (Timer* t = find(handle); t && t->paused) {
-    t->paused = false;
-    t->due = now_ + t->pausedLeft;
-  }
-}
-
-bool Timers::active(TimerHandle handle) const {
-  return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handle == handle && !t.cancelled; });
-}
-
 std::optional<double> Timers::nextDue() const {
   std::optional<double> due;
   for (const auto& t : timers_)
-    if (!t.cancelled && !t.paused && (!due || t.due < *due)) due = t.due;
+    if (!t.cancelled && (!due || t.due < *due)) due = t.due;
   return due;
 }
 
@@ -57,7 +39,7 @@ bool Timers::tick(double nowMs) {
   // Timers added while firing wait for the next frame; the list may grow during the loop.
   const std::size_t count = timers_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (timers_[i].cancelled || timers_[i].paused || timers_[i].due > nowMs) continue;
+    if (timers_[i].cancelled || timers_[i].due > nowMs) continue;
     Timer& t = timers_[i];
     t.fired++;
     const bool last = t.remaining > 0 && t.fired >= t.remaining;

@@ -22,9 +22,6 @@ class Timers {
   TimerHandle performWithDelay(double delayMs, Fn fn, int iterations = 1, std::string owner = {});
   void cancel(TimerHandle handle);
   void cancelOwner(const std::string& owner);
-  void pause(TimerHandle handle);
-  void resume(TimerHandle handle);
-  bool active(TimerHandle handle) const;
   std::size_t size() const { return timers_.size(); }
   // When the next timer is due (app clock), or nothing when none is waiting.
   std::optional<double> nextDue() const;
@@ -44,8 +41,6 @@ class Timers {
     std::string owner;
     std::function<void(const Fired&)> fn;
     bool cancelled = false;
-    bool paused = false;
-    double pausedLeft = 0;
   };
   Timer* find(TimerHandle h);
   std::vector<Timer> timers_;

@@ -19,13 +19,12 @@ void play::enter(platform::Scene& s) {
   auto bg = newImage(app_, view, app_.config.homeBg(app_.playerInfo.num("storyPhase")));
   bg->x = app_.config.W / 2;
   bg->y = app_.config.H / 2;
+  auto plate = app_.rt.display.newRoundedRect(view, app_.config.W / 2 - 200, app_.config.H - 245, 400, 90, 45);
+  plate->setFillColor(236, 120, 140, 230);
   auto label = app_.rt.display.newText(view, "ストーリーを読む", 0, 0, 34, true);
   label->x = app_.config.W / 2;
   label->y = app_.config.H - 200;
   label->setFillColor(255, 255, 255);
-  auto plate = app_.rt.display.newRoundedRect(view, app_.config.W / 2 - 200, app_.config.H - 245, 400, 90, 45);
-  plate->setFillColor(236, 120, 140, 230);
-  label->toFront();
   auto button = newHitArea(app_, view, app_.config.W / 2 - 200, app_.config.H - 245, 400, 90, "story");
   button->addTapListener([this](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));

@@ -79,7 +79,8 @@ void screen_model::set(const json& stageId, const json& shortStoryId) {
   int choices = 0;
   for (const json& row : hasRows() ? rows_ : json::array()) {
     const auto rowStage = numberAt(row, 1);
-    const bool isChoice = row.is_array() && row.size() > 9 && toNumber(row[9]) && toNumber(row[9])->get<double>() == -1;
+    const auto effect = row.is_array() && row.size() > 9 ? toNumber(row[9]) : std::nullopt;
+    const bool isChoice = effect && effect->get<double>() == -1;
     if (isChoice) ++choices;
     if (!rowStage || *rowStage != id) continue;
     if (shortStory && numberAt(row, 2) != std::optional<double>(shortStory->get<double>())) continue;

@@ -25,7 +25,6 @@ class still_model : public EventObject {
   void reload();
 
  private:
-  json* at(const json& id);
   SeededList files_;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "App.hpp"
-#include "Module/fatal.hpp"
 
 namespace game {
 
@@ -24,22 +23,14 @@ void story_model::reload() {
 
 void story_model::getList() { dispatchEvent({"story_model-getList-finish", {{"data", data}}}); }
 
-json* story_model::record(const json& position) {
-  auto n = toNumber(position);
-  if (!n) fatal("Fatal error : not found id");
-  const double p = n->get<double>();
-  if (!data.is_array() || p < 1 || p > static_cast<double>(data.size()) || p != static_cast<long long>(p) ||
-      !data[static_cast<std::size_t>(p) - 1].is_object()) {
-    dprint(app_.print, "story_model: no stage record at", p);
-    return nullptr;
-  }
-  return &data[static_cast<std::size_t>(p) - 1];
+json* story_model::record(double position) {
+  json* r = recordAt(data, position);
+  if (!r) dprint(app_.print, "story_model: no stage record at", position);
+  return r;
 }
 
 json story_model::get(const json& stageId) {
-  auto n = toNumber(stageId);
-  if (!n) fatal("Fatal error : not found id");
-  const double position = n->get<double>() + 1;
+  const double position = requiredId(stageId) + 1;
   json* r = record(position);
   if (!r) return nullptr;
   dispatchEvent({"story_model-get-finish", {{"id", position}, {"data", *r}}});
@@ -47,7 +38,8 @@ json story_model::get(const json& stageId) {
 }
 
 void story_model::update(const json& position) {
-  json* r = record(position);
+  const double p = requiredId(position);
+  json* r = record(p);
   if (!r) return;
   (*r)["unlock"] = 1;
   save();
@@ -57,13 +49,11 @@ void story_model::update(const json& position) {
   app_.fnetwork.request(
       app_.config.urlBase + "user/set_story.php", "POST",
       [this](const Event& e) { dprint(app_.print, "set_story", e.text("response")); },
-      {{"uid", user["id"]}, {"token", user.value("token", json())}, {"story_id", *toNumber(position)}});
+      {{"uid", user["id"]}, {"token", user.value("token", json())}, {"story_id", p}});
 }
 
 void story_model::updateSS(const json& stageId, int opened) {
-  auto n = toNumber(stageId);
-  if (!n) fatal("Fatal error : not found id");
-  json* r = record(n->get<double>() + 1);
+  json* r = record(requiredId(stageId) + 1);
   if (!r) return;
   const double now = toNumber(r->value("ss_id", json(0))).value_or(json(0)).get<double>();
   (*r)["ss_id"] = static_cast<int>(std::clamp(std::max(now, static_cast<double>(opened)), 0.0, 10.0));

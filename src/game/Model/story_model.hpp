@@ -28,7 +28,8 @@ class story_model : public EventObject {
   void updateSS(const json& stageId, int opened);
 
  private:
-  json* record(const json& position);
+  // The record at a list position, or null (and a debug line) when there is none.
+  json* record(double position);
   void save();
   App& app_;
   SeededList files_;

@@ -11,13 +11,16 @@ namespace game {
 
 namespace fs = std::filesystem;
 
+namespace {
 bool isAddress(const std::string& path) { return startsWith(path, "http://") || startsWith(path, "https://"); }
 
+// The temporary file an address is cached in: named after a digest of the whole address.
 std::string cacheName(const std::string& url) {
   std::string ext = fs::path(platform::urlPath(url)).extension().string();
   if (ext.size() > 5 || !platform::Files::safeName(ext)) ext.clear();
   return platform::crypto::sha1Hex(url) + ext;
 }
+}  // namespace
 
 platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::string& path, platform::Base base, float x,
                              float y) {
@@ -93,6 +96,18 @@ void closeToThin(platform::Runtime& rt, const platform::ObjectPtr& obj, std::fun
   t.time = 200;
   t.onComplete = [done = std::move(done)](platform::DisplayObject&) { done(); };
   rt.transitions.to(obj, std::move(t));
+}
+
+void dismiss(platform::Runtime& rt, const platform::ObjectPtr& group, const platform::ObjectPtr& backdrop,
+             const platform::ObjectPtr& panel, bool animate) {
+  if (!animate || group->removed() || !panel) return group->removeSelf();
+  if (backdrop) {
+    platform::Tween out;
+    out.alpha = 0.f;
+    out.time = 200;
+    rt.transitions.to(backdrop, out);
+  }
+  closeToThin(rt, panel, [group] { group->removeSelf(); });
 }
 
 Sentence::Sentence(App& app, SentenceOptions options) : app_(app), options_(std::move(options)) {

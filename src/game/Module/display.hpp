@@ -27,10 +27,6 @@ using json = nlohmann::json;
 platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::string& path,
                              platform::Base base = platform::Base::Resource, float x = 0, float y = 0);
 
-// The temporary file an address is cached in: named after a digest of the whole address.
-std::string cacheName(const std::string& url);
-bool isAddress(const std::string& path);
-
 // An invisible rectangle that takes taps: the button laid over drawn art.
 std::shared_ptr<platform::Rect> newHitArea(App& app, platform::Group* parent, float left, float top, float w, float h,
                                            const std::string& value, const json& params = nullptr);
@@ -42,6 +38,10 @@ std::shared_ptr<platform::Rect> newBackdrop(App& app, platform::Group* parent, i
 void openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
                   platform::easing::Fn ease = platform::easing::linear, bool fadeIn = false);
 void closeToThin(platform::Runtime& rt, const platform::ObjectPtr& obj, std::function<void()> done);
+// Takes an overlay away: its backdrop (if any) fades out while its panel closes, then the whole
+// group goes; at once when `animate` is false.
+void dismiss(platform::Runtime& rt, const platform::ObjectPtr& group, const platform::ObjectPtr& backdrop,
+             const platform::ObjectPtr& panel, bool animate);
 
 struct SentenceOptions {
   std::string text;

@@ -1,8 +1,23 @@
 #include "Module/seeded_list.hpp"
 
 #include "App.hpp"
+#include "Module/fatal.hpp"
 
 namespace game {
+
+double requiredId(const json& value) {
+  auto n = toNumber(value);
+  if (!n) fatal("Fatal error : not found id");
+  return n->get<double>();
+}
+
+json* recordAt(json& list, double position) {
+  if (!list.is_array() || position < 1 || position > static_cast<double>(list.size()) ||
+      position != static_cast<long long>(position))
+    return nullptr;
+  json& r = list[static_cast<std::size_t>(position) - 1];
+  return r.is_object() ? &r : nullptr;
+}
 
 json SeededList::load() const {
   json list = json::parse(app_.lib.readText(base_ + ".txt").value_or(""), nullptr, false);

@@ -8,6 +8,11 @@ namespace game {
 
 struct App;
 
+// An id, stage or position a caller gives; missing or not a number is a programming error.
+double requiredId(const nlohmann::json& value);
+// The record at `position` (counted from 1) of a list, or null when there is none there.
+nlohmann::json* recordAt(nlohmann::json& list, double position);
+
 class SeededList {
  public:
   // `base` is the file's base name, such as "story_data".

@@ -19,7 +19,8 @@ class response_view : public EventObject {
 
  private:
   App& app_;
-  std::shared_ptr<platform::Group> group_;
+  std::shared_ptr<platform::Group> group_, card_;
+  std::shared_ptr<platform::Rect> backdrop_;
 };
 
 }  // namespace game

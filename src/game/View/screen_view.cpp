@@ -117,15 +117,12 @@ std::string screen_view::replaceNames(const json& value, const std::string& fall
 }
 
 platform::ObjectPtr screen_view::portrait(const std::string& name) {
-  const auto local = app_.rt.files.resolve(platform::Base::Documents, "person/" + name + ".png");
+  const std::string downloaded = "person/" + name + ".png";
+  const auto local = app_.rt.files.resolve(platform::Base::Documents, downloaded);
   std::error_code ec;
-  if (local && fs::exists(*local, ec)) {
-    auto pic = app_.rt.display.newImage(pictures_.get(), *local);
-    pic->x = app_.config.W / 2;
-    pic->y = app_.config.H / 2;
-    return pic;
-  }
-  auto pic = newImage(app_, pictures_.get(), app_.config.urlBase + "/assets/" + name + ".png");
+  auto pic = local && fs::exists(*local, ec)
+                 ? newImage(app_, pictures_.get(), downloaded, platform::Base::Documents)
+                 : newImage(app_, pictures_.get(), app_.config.urlBase + "/assets/" + name + ".png");
   // A picture still downloading is a group at the origin; moving it asks for its centre there.
   pic->x = app_.config.W / 2;
   pic->y = app_.config.H / 2;

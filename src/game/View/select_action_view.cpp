@@ -106,19 +106,10 @@ void select_action_view::hide_confirm() {
 
 void select_action_view::hide(bool animate) {
   if (!layer_) return;
-  auto layer = layer_;
+  dismiss(app_.rt, layer_, backdrop_, panel_, animate);
   layer_.reset();
   panel_.reset();
-  if (!animate || layer->removed()) {
-    layer->removeSelf();
-    return;
-  }
-  platform::Tween out;
-  out.alpha = 0.f;
-  out.time = 200;
-  out.onComplete = [](platform::DisplayObject& o) { o.removeSelf(); };
-  app_.rt.transitions.to(backdrop_, out);
-  closeToThin(app_.rt, layer, [layer] { layer->removeSelf(); });
+  backdrop_.reset();
 }
 
 }  // namespace game

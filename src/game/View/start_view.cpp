@@ -1,6 +1,7 @@
 #include "View/start_view.hpp"
 
 #include "App.hpp"
+#include "Module/display.hpp"
 
 namespace game {
 
@@ -8,7 +9,7 @@ void start_view::create(platform::Group& parent) {
   auto& display = app_.rt.display;
   group_ = display.newGroup(&parent);
   const long long still = app_.rt.random.range(1, 9);
-  display.newImage(group_.get(), app_.resourcePath(app_.config.ImgDir + "still/" + std::to_string(still) + "/1.jpg"), 0, 0);
+  newImage(app_, group_.get(), app_.config.ImgDir + "still/" + std::to_string(still) + "/1.jpg");
   auto veil = display.newRect(group_.get(), 0, 0, app_.config.W, app_.config.H);
   veil->setFillColor(255, 255, 255, 150);
   veil->addTouchListener([](const platform::TouchEvent&) { return true; });

@@ -88,13 +88,8 @@ void tutorial_view::hide_tutorial(bool close) {
   last_.reset();
   first_.reset();
   save_.reset();
-  auto panel = panel_;
+  dismiss(app_.rt, panel_, nullptr, panel_, close);
   panel_.reset();
-  if (!close || panel->removed()) {
-    panel->removeSelf();
-    return;
-  }
-  closeToThin(app_.rt, panel, [panel] { panel->removeSelf(); });
 }
 
 }  // namespace game

@@ -71,7 +71,6 @@ void Headless::draw() {
   SDL_RenderClear(renderer_);
   rt_.draw(*painter_);
   SDL_RenderPresent(renderer_);
-  rt_.frameDrawn();
 }
 
 bool Headless::screenshot(const std::filesystem::path& file) {

@@ -213,7 +213,6 @@ void Window::run(const std::function<void()>& afterFrame) {
     rt_.draw(*impl_->painter, !damage.empty());
     SDL_RenderPresent(impl_->renderer);
     SDL_RenderSetClipRect(impl_->renderer, nullptr);
-    rt_.frameDrawn();
     if (afterFrame) afterFrame();
   }
 }
