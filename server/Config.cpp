@@ -72,6 +72,10 @@ Config Config::fromFile(const fs::path& file) {
       } else if (key == "log_requests") {
         if (!v.is_boolean()) throw ConfigError("log_requests must be true or false");
         c.log_requests = v.get<bool>();
+      } else if (key == "public_url") {
+        c.public_url = text(v, "public_url");
+        if (!(c.public_url.starts_with("http://") || c.public_url.starts_with("https://")) || !c.public_url.ends_with("/"))
+          throw ConfigError("public_url must be an http:// or https:// address ending in /");
       } else {
         throw ConfigError("unknown key \"" + key + "\"");
       }

@@ -1,5 +1,6 @@
 #include "server/Endpoints.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <fstream>
@@ -31,6 +32,26 @@ std::optional<std::int64_t> wholeNumber(const std::string* text) {
   const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
   if (ec != std::errc() || end != text->data() + text->size() || (*text)[0] == '-') return std::nullopt;
   return value;
+}
+
+// A file name of letters, digits, '.', '_' and '-' that does not start with a dot.
+bool plainName(std::string_view name) {
+  return !name.empty() && name.front() != '.' &&
+         name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
+             std::string_view::npos;
+}
+
+// Content files name the server's own address as "{base}" (ending in '/').
+void replaceBase(json& value, std::string_view base) {
+  constexpr std::string_view kBase = "{base}";
+  if (value.is_string()) {
+    std::string text = value.get<std::string>();
+    for (auto at = text.find(kBase); at != std::string::npos; at = text.find(kBase, at + base.size()))
+      text.replace(at, kBase.size(), base);
+    value = std::move(text);
+  } else if (value.is_structured()) {
+    for (auto& item : value) replaceBase(item, base);
+  }
 }
 
 std::int64_t nowSeconds() {
@@ -82,29 +103,72 @@ Reply Endpoints::setStory(const Form& form) const {
   return jsonReply({{"result", "success"}});
 }
 
-Reply Endpoints::contentList(std::string_view name) const {
-  const auto file = content_ / name;
+std::optional<std::string> Endpoints::contentFile(const std::filesystem::path& file) const {
   std::error_code ec;
-  if (content_.empty() || !std::filesystem::is_regular_file(file, ec)) return {200, "[]"};
+  if (content_.empty() || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.is_open() || in.bad()) return errorReply(500, "content unavailable");
-  return {200, std::move(text)};
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) throw std::runtime_error("content unavailable: " + file.filename().string());
+  return bytes;
+}
+
+Reply Endpoints::contentList(std::string_view name) const {
+  auto text = contentFile(content_ / name);
+  return {200, text ? std::move(*text) : "[]"};
 }
 
 Reply Endpoints::asset(std::string_view name) const {
-  const bool plain = !name.empty() && name.front() != '.' &&
-                     name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
-                         std::string_view::npos;
-  const std::string_view ext = plain && name.size() > 4 ? name.substr(name.size() - 4) : std::string_view();
+  const std::string_view ext = plainName(name) && name.size() > 4 ? name.substr(name.size() - 4) : std::string_view();
   const char* type = ext == ".png" ? "image/png" : ext == ".jpg" ? "image/jpeg" : nullptr;
-  const auto file = content_ / "assets" / std::string(name);
-  std::error_code ec;
-  if (!type || content_.empty() || !std::filesystem::is_regular_file(file, ec)) return errorReply(404, "unknown asset");
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.is_open() || in.bad()) return errorReply(500, "content unavailable");
-  return {200, std::move(bytes), type};
+  auto bytes = type ? contentFile(content_ / "assets" / std::string(name)) : std::nullopt;
+  if (!bytes) return errorReply(404, "unknown asset");
+  return {200, std::move(*bytes), type};
+}
+
+std::optional<json> Endpoints::contentJson(std::string_view name, std::string_view base) const {
+  const auto text = contentFile(content_ / name);
+  if (!text) return std::nullopt;
+  json doc = json::parse(*text, nullptr, false);
+  if (doc.is_discarded()) throw std::runtime_error("content is not JSON: " + std::string(name));
+  replaceBase(doc, base);
+  return doc;
+}
+
+Reply Endpoints::resourceList(std::string_view base) const {
+  return jsonReply(contentJson("res.json", base).value_or(json::array()));
+}
+
+Reply Endpoints::adSettings(std::string_view base) const {
+  json answer = contentJson("ads.json", base).value_or(json::object());
+  if (!answer.is_object()) throw std::runtime_error("ads.json must hold an object");
+  if (auto share = contentJson("share.json", base)) answer["share"] = std::move(*share);
+  answer["result"] = "success";
+  return jsonReply(answer);
+}
+
+Reply Endpoints::page(std::string_view name) const {
+  auto html = contentFile(content_ / "pages" / std::string(name));
+  if (!html) return errorReply(404, "unknown path");
+  return {200, std::move(*html), "text/html; charset=utf-8"};
+}
+
+Reply Endpoints::lineRedirect(std::string_view message) {
+  if (message.size() > kMaxLineMessage) return errorReply(400, "line_message too long");
+  // Every byte but the unreserved ones is escaped, so nothing the message holds can end the
+  // header or the link.
+  std::string target = "line://msg/text/";
+  constexpr char kHex[] = "0123456789ABCDEF";
+  for (const unsigned char c : message) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      target += static_cast<char>(c);
+    } else {
+      target += '%';
+      target += kHex[c >> 4];
+      target += kHex[c & 15];
+    }
+  }
+  std::string body = "<!doctype html><meta charset=\"utf-8\"><a href=\"" + target + "\">LINE</a>\n";
+  return {302, std::move(body), "text/html; charset=utf-8", std::move(target)};
 }
 
 std::optional<User> Endpoints::authenticate(const Form& form) const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -19,10 +20,16 @@ namespace server {
 using Form = std::map<std::string, std::string, std::less<>>;
 
 struct Reply {
-  int status = 200;
-  std::string body;  // JSON text, or the file for a picture
-  std::string type = "application/json";
+  Reply(int s, std::string b, std::string t = "application/json", std::string where = {})
+      : status(s), body(std::move(b)), type(std::move(t)), location(std::move(where)) {}
+  int status;
+  std::string body;  // JSON text, or the file for a picture or page
+  std::string type;
+  std::string location;  // for a redirect
 };
+
+// The longest message the LINE redirect passes on.
+inline constexpr std::size_t kMaxLineMessage = 4096;
 
 Reply errorReply(int status, std::string_view reason);
 
@@ -43,10 +50,22 @@ class Endpoints {
   Reply contentList(std::string_view file) const;
   // A picture from the content directory's "assets" folder; only plain file names are served.
   Reply asset(std::string_view name) const;
+  // The resource list (res.json), with "{base}" in its texts replaced by the server's address.
+  Reply resourceList(std::string_view base) const;
+  // The ad settings (ads.json) with the share templates (share.json) under "share".
+  Reply adSettings(std::string_view base) const;
+  // A page of the content directory's "pages" folder (the shared link's landing page).
+  Reply page(std::string_view file) const;
+  // Passes a message on to the LINE app: a redirect to its text link.
+  static Reply lineRedirect(std::string_view message);
 
  private:
   // The user named by the form's uid when its token matches; nothing otherwise.
   std::optional<User> authenticate(const Form& form) const;
+  // A JSON file of the content directory with "{base}" replaced in its texts; nothing when the
+  // file is missing; throws when it is not JSON.
+  std::optional<nlohmann::json> contentJson(std::string_view file, std::string_view base) const;
+  std::optional<std::string> contentFile(const std::filesystem::path& file) const;
   nlohmann::json profile(const User& user, std::string_view token) const;
 
   nlohmann::json profileSettings_;

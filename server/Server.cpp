@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -22,25 +23,47 @@ namespace {
 // most for such a connection.
 constexpr time_t kIdleSeconds = 1;
 
+// What a route answers from: the form of a POST, the query of a GET, and the server's own
+// address as the game reaches it.
+struct Call {
+  const Form& form;
+  const httplib::Request& req;
+  const std::string& base;
+};
+
 struct Route {
   std::string_view path;
   std::string_view method;
-  Reply (*answer)(const Endpoints&, const Form&);
+  Reply (*answer)(const Endpoints&, const Call&);
 };
 
 constexpr Route kRoutes[] = {
-    {"user/register.php", "POST", [](const Endpoints& e, const Form& f) { return e.registerUser(f); }},
-    {"user/init.php", "POST", [](const Endpoints& e, const Form& f) { return e.login(f); }},
-    {"user/set_story.php", "POST", [](const Endpoints& e, const Form& f) { return e.setStory(f); }},
-    {"resource/story.php", "GET", [](const Endpoints& e, const Form&) { return e.contentList("story.json"); }},
-    {"resource/avatar.php", "GET", [](const Endpoints& e, const Form&) { return e.contentList("avatar.json"); }},
+    {"user/register.php", "POST", [](const Endpoints& e, const Call& c) { return e.registerUser(c.form); }},
+    {"user/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.login(c.form); }},
+    {"user/set_story.php", "POST", [](const Endpoints& e, const Call& c) { return e.setStory(c.form); }},
+    {"ads/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.adSettings(c.base); }},
+    {"resource/story.php", "GET", [](const Endpoints& e, const Call&) { return e.contentList("story.json"); }},
+    {"resource/avatar.php", "GET", [](const Endpoints& e, const Call&) { return e.contentList("avatar.json"); }},
     {"resource/select_action.php", "GET",
-     [](const Endpoints& e, const Form&) { return e.contentList("select_action.json"); }},
+     [](const Endpoints& e, const Call&) { return e.contentList("select_action.json"); }},
+    {"assets/res.php", "GET", [](const Endpoints& e, const Call& c) { return e.resourceList(c.base); }},
+    {"sc.php", "GET", [](const Endpoints& e, const Call&) { return e.page("sc.html"); }},
+    {"store.php", "GET", [](const Endpoints& e, const Call&) { return e.page("store.html"); }},
+    {"line.php", "GET",
+     [](const Endpoints&, const Call& c) { return Endpoints::lineRedirect(c.req.get_param_value("line_message")); }},
 };
 
 void send(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
   res.set_content(reply.body, reply.type);
+  if (!reply.location.empty()) res.set_header("Location", reply.location);
+}
+
+// A Host header fit to build addresses from: a name or IPv4 address, or a bracketed IPv6
+// address, with an optional port.
+bool plainHost(std::string_view host) {
+  static const std::regex kHost(R"(^([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)");
+  return !host.empty() && host.size() <= 255 && std::regex_match(host.begin(), host.end(), kHost);
 }
 
 // The form's fields, or the error to answer when it is not an acceptable form.
@@ -153,7 +176,18 @@ struct Server::Impl {
       if (const Reply* refused = std::get_if<Reply>(&read)) return send(res, *refused);
       form = std::get<Form>(std::move(read));
     }
-    send(res, found->answer(endpoints, form));
+    const std::string base = baseAddress(req);
+    send(res, found->answer(endpoints, Call{form, req, base}));
+  }
+
+  // The configured public address, else the one the game used to reach us.
+  std::string baseAddress(const httplib::Request& req) const {
+    if (!config.public_url.empty()) return config.public_url;
+    const std::string host = req.get_header_value("Host");
+    const std::string& h = config.listen_host;
+    const std::string where =
+        plainHost(host) ? host : (h.find(':') == std::string::npos ? h : "[" + h + "]") + ":" + std::to_string(port);
+    return "http://" + where + std::string(kGamePrefix);
   }
 
   // One line per request; the path only, so no token or form value reaches the log.

@@ -22,6 +22,9 @@ struct Config {
   std::size_t max_body = 64 * 1024;
   std::size_t max_field = 8 * 1024;
   bool log_requests = true;
+  // The address the game reaches the server at, ending in the game's prefix and '/'; it is
+  // written into the resource list and the ad settings. Empty: taken from each request's Host.
+  std::string public_url;
 
   // Reads a JSON object of the keys above; keys left out keep their defaults, and
   // profile_defaults overrides single settings. Relative paths are taken from the file's

@@ -3,6 +3,7 @@
 // Usage: content_check RESOURCE_DIR SERVER_CONTENT_DIR
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -121,6 +122,7 @@ const char* const kFixedFiles[] = {
 
 struct Checker {
   fs::path resources, server;
+  std::set<std::string> portraits;  // every portrait name the story uses
 
   void exists(const fs::path& file, const std::string& who) {
     std::error_code ec;
@@ -142,7 +144,9 @@ struct Checker {
     if (!bg.empty()) exists(resources / "Images/bg" / (bg + ".jpg"), who);
     for (const char* key : {"person1", "person2"}) {
       const std::string p = text(r.value(key, json()));
-      if (!p.empty()) exists(server / "assets" / (p + ".png"), who);
+      if (p.empty()) continue;
+      exists(server / "assets" / (p + ".png"), who);
+      portraits.insert(p);
     }
     const std::string popup = text(r.value("popup", json()));
     if (!popup.empty()) exists(resources / "Images/story/popup" / (popup + ".png"), who);
@@ -315,6 +319,84 @@ struct Checker {
       for (const char* picture : {"1.jpg", "2.jpg"}) exists(resources / "Images/still" / std::to_string(id) / picture, who);
     }
   }
+
+  // The portrait series the game fetches at start covers every portrait the story shows.
+  void resourceList(const json& list) {
+    static const std::set<std::string> kTypes = {"image", "documentsImage", "colorScheme", "id", "action"};
+    if (!list.is_array() || list.empty()) return problem("res.json: needs a non-empty list");
+    int series = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const json& e = list[i];
+      const std::string who = "res.json element " + std::to_string(i + 1);
+      // An element of another type is never ready and would hold the start back for good.
+      if (!e.is_object() || !kTypes.count(e.value("type", ""))) {
+        problem(who + ": type must be one of image, documentsImage, colorScheme, id, action");
+        continue;
+      }
+      if (e["type"] != "documentsImage" || e.value("subDir", "") != "person") continue;
+      if (e.value("base_url", "") != "{base}assets/") problem(who + ": base_url must be \"{base}assets/\"");
+      if (!e.value("num", json()).is_number_integer() || e["num"] < 1) {
+        problem(who + ": num must be a whole number above 0");
+        continue;
+      }
+      series = e["num"];
+      for (int n = 1; n <= series; ++n) exists(server / "assets" / (std::to_string(n) + ".png"), who);
+    }
+    if (series == 0) return problem("res.json: no portrait series (documentsImage for \"person\")");
+    for (const std::string& p : portraits)
+      if (p.find_first_not_of("0123456789") != std::string::npos || std::stoi(p) > series)
+        problem("story portrait " + p + ": not in the portrait series of res.json");
+  }
+
+  // Share templates: texts the share module can post, with only the placeholders it fills.
+  void shares(const json& table) {
+    static const std::set<std::string> kTypes = {"still", "charge", "recover", "login", "clear"};
+    static const std::set<std::string> kPlaceholders = {"@name", "@rarity", "@action", "@response"};
+    if (!table.is_object()) return problem("share.json: not an object");
+    const auto message = [&](const json& t, const std::string& who) {
+      if (!t.is_string() || t.get<std::string>().empty()) return problem(who + ": an empty or non-text comment");
+      const std::string text = t.get<std::string>();
+      for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+        auto end = at + 1;
+        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+        if (!kPlaceholders.count(text.substr(at, end - at))) problem(who + ": unknown placeholder " + text.substr(at, end - at));
+      }
+    };
+    for (const auto& [type, entry] : table.items()) {
+      const std::string who = "share.json " + type;
+      if (!kTypes.count(type)) problem(who + ": not a share type");
+      if (!entry.is_object()) {
+        problem(who + ": not an object");
+        continue;
+      }
+      const json comment = entry.value("comment", json());
+      if (comment.is_array()) {
+        if (comment.empty()) problem(who + ": an empty comment list");
+        for (std::size_t k = 0; k < comment.size(); ++k) message(comment[k], who + " comment " + std::to_string(k + 1));
+        // The tap game's shares pick their comment by stage.
+        if ((type == "charge" || type == "recover") && !entry.value("random", false) && comment.size() < 15)
+          problem(who + ": a comment list picked by stage needs one text for each stage 1-15");
+      } else if (!comment.is_null()) {
+        message(comment, who);
+      }
+      if (entry.contains("url") && !entry.value("url", "").starts_with("{base}")) problem(who + ": url must start with {base}");
+    }
+  }
+
+  // The ad settings' cross-promotion pictures are the server's own.
+  void adSettings(const json& settings) {
+    if (!settings.is_object()) return problem("ads.json: not an object");
+    if (!settings.value("hidden_wall", json()).is_boolean()) problem("ads.json: hidden_wall must be true or false");
+    if (!settings.value("ads", json::array()).is_array()) problem("ads.json: ads must be a list");
+    for (const char* list : {"ads_native_icon", "ads_native_chara"}) {
+      for (const json& e : settings.value(list, json::array())) {
+        const std::string image = e.is_object() ? e.value("image", "") : "";
+        constexpr std::string_view kAssets = "{base}assets/";
+        if (!image.starts_with(kAssets)) problem(std::string("ads.json ") + list + ": image must be {base}assets/NAME");
+        else exists(server / "assets" / image.substr(kAssets.size()), std::string("ads.json ") + list);
+      }
+    }
+  }
 };
 
 }  // namespace
@@ -324,7 +406,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: content_check RESOURCE_DIR SERVER_CONTENT_DIR\n";
     return 2;
   }
-  Checker c{argv[1], argv[2]};
+  Checker c{argv[1], argv[2], {}};
   for (const char* f : kFixedFiles) c.exists(c.resources / f, "the game");
   for (int n = 1; n <= 9; ++n) c.exists(c.resources / "Images/still" / std::to_string(n) / "1.jpg", "the start view");
   for (int n = 1; n <= 13; ++n)
@@ -341,6 +423,10 @@ int main(int argc, char** argv) {
   const int points = c.story(load(c.server / "story.json"));
   c.choices(load(c.server / "select_action.json"), points);
   c.comments(load(c.server / "avatar.json"));
+  c.resourceList(load(c.server / "res.json"));
+  c.shares(load(c.server / "share.json"));
+  c.adSettings(load(c.server / "ads.json"));
+  for (const char* page : {"sc.html", "store.html"}) c.exists(c.server / "pages" / page, "the shared link's pages");
   for (const auto& p : problems) std::cerr << "content: " << p << '\n';
   std::cout << (problems.empty() ? "content check passed" : "content check failed") << " (" << points
             << " choice points)\n";

@@ -365,3 +365,69 @@ TEST_F(ServerApi, ServesContentListsAndPlainlyNamedPictures) {
     EXPECT_EQ(r->status, 404) << path;
   }
 }
+
+TEST_F(ServerApi, ResourceListAndAdSettingsNameTheAddressTheGameUsed) {
+  fs::create_directories(dir.path() / "content");
+  std::ofstream(dir.path() / "content" / "res.json") << R"([{"type":"documentsImage","base_url":"{base}assets/","num":2}])";
+  std::ofstream(dir.path() / "content" / "ads.json") << R"({"hidden_wall":false,"ads_native_icon":[{"image":"{base}assets/i.png"}]})";
+  std::ofstream(dir.path() / "content" / "share.json") << R"({"still":{"comment":"x","url":"{base}sc.php"}})";
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + kBase;
+
+  EXPECT_EQ(json::parse(getJson("assets/res.php")).at(0).at("base_url"), base + "assets/");
+  const json ads = post("ads/init.php", {{"uid", "1", "", ""}});
+  EXPECT_EQ(ads.at("result"), "success");
+  EXPECT_EQ(ads.at("hidden_wall"), false);
+  EXPECT_EQ(ads.at("ads_native_icon").at(0).at("image"), base + "assets/i.png");
+  EXPECT_EQ(ads.at("share").at("still").at("url"), base + "sc.php");
+
+  // A Host header that could carry markup or a path is not copied into addresses.
+  const auto forged = client.Get((kBase + "assets/res.php").c_str(), {{"Host", "evil\"/x"}});
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(json::parse(forged->body).at(0).at("base_url"), base + "assets/");
+
+  // A configured public address wins over the Host header.
+  TempDir other;
+  auto config = testConfig(other.path());
+  config.public_url = "https://games.example/side/ternoka/solvane/";
+  fs::create_directories(other.path() / "content");
+  fs::copy_file(dir.path() / "content" / "res.json", other.path() / "content" / "res.json");
+  server::Server configured(config);
+  httplib::Client to("127.0.0.1", started(configured));
+  const auto res = to.Get((kBase + "assets/res.php").c_str());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(json::parse(res->body).at(0).at("base_url"), "https://games.example/side/ternoka/solvane/assets/");
+}
+
+TEST_F(ServerApi, MissingContentAnswersEmptyListsAndSettings) {
+  EXPECT_EQ(getJson("assets/res.php"), "[]");
+  EXPECT_EQ(post("ads/init.php", {{"uid", "1", "", ""}}), json({{"result", "success"}}));
+  const auto page = client.Get((kBase + "sc.php").c_str());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 404);
+}
+
+TEST_F(ServerApi, LandingPagesAndTheLineRedirect) {
+  fs::create_directories(dir.path() / "content" / "pages");
+  std::ofstream(dir.path() / "content" / "pages" / "sc.html") << "<p>landing</p>";
+  const auto page = client.Get((kBase + "sc.php?s=ab1").c_str());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->body, "<p>landing</p>");
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+
+  // Line breaks, quotes and markup in the message stay escaped in the header and the page (the
+  // client decodes the Location it reads, so the escaped link is looked for in the page).
+  const std::string message = "好き\r\nLocation: x\"<b>";
+  const auto line = client.Get((kBase + "line.php?line_message=" + httplib::detail::encode_query_param(message)).c_str());
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->status, 302);
+  const std::string target = "line://msg/text/%E5%A5%BD%E3%81%8D%0D%0ALocation%3A%20x%22%3Cb%3E";
+  EXPECT_EQ(line->get_header_value_count("Location"), 1u);
+  EXPECT_EQ(line->get_header_value("Location"), "line://msg/text/" + message);
+  ASSERT_NE(line->body.find(target), std::string::npos) << line->body;
+  EXPECT_EQ(line->body.find('<', line->body.find(target)), line->body.find("</a>"));
+
+  const auto tooLong = client.Get((kBase + "line.php?line_message=" + std::string(server::kMaxLineMessage + 1, 'a')).c_str());
+  ASSERT_TRUE(tooLong);
+  EXPECT_EQ(tooLong->status, 400);
+}
