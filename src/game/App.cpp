@@ -43,6 +43,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       still_model(*this),
       select_action_model(*this),
       mission_model(*this),
+      imageManager(*this),
       start_(std::make_unique<start>(*this)),
       screen_(std::make_unique<screen>(*this)),
       play_(std::make_unique<play>(*this)) {

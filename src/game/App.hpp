@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Controller/imageManager.hpp"
 #include "Controller/playerInfo.hpp"
 #include "Controller/point.hpp"
 #include "Controller/sound.hpp"
@@ -68,6 +69,7 @@ struct App {
   game::still_model still_model;
   game::select_action_model select_action_model;
   game::mission_model mission_model;
+  game::imageManager imageManager;
 
   // The entry steps after the configuration: start the plugins, empty the temporary
   // directory of files, go to the start scene.

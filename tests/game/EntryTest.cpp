@@ -23,7 +23,15 @@ TEST_F(EntryTest, TemporaryFilesGoFoldersStay) {
 }
 
 TEST_F(EntryTest, StartSceneShowsItsPictureAndModalAndWritesTheRecord) {
+  rt.setHttp(std::make_unique<platform::ScriptedTransport>([&](const platform::HttpRequest&) {
+    platform::HttpResponse a;
+    a.status = 200;
+    a.isError = false;
+    a.body = "[]";
+    return std::pair{a, 10.0};
+  }));
   app->run();
+  clock.advance(50);
   EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.start");
   EXPECT_TRUE(app->lib.modalShowing());
   EXPECT_EQ(json::parse(*app->lib.readText("playerInfo.txt"))["storyPhase"], 1);
@@ -47,7 +55,8 @@ TEST_F(EntryTest, AGivenUpRegistrationIsTriedAgainAfterTheAlert) {
   rt.setHttp(std::make_unique<platform::ScriptedTransport>([&](const platform::HttpRequest& r) {
     if (r.url.ends_with("user/register.php")) ++registrations;
     platform::HttpResponse a;
-    a.status = 500;
+    a.status = r.url.ends_with("res.php") ? 200 : 500;
+    a.body = "[]";
     a.isError = false;
     return std::pair{a, 10.0};
   }));

@@ -4,23 +4,77 @@
 
 namespace game {
 
-start::start(App& app) : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app) {
+start::start(App& app)
+    : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app), resources_(app.imageManager.make()) {
   scene_->on(platform::ScenePhase::WillShow, [this](platform::Scene& s, const platform::SceneEvent&) {
     left_ = false;
+    booted_ = false;
     listeners_.listen(app_.user_model, makeListener([this](const Event& e) {
       if (e.name == "user_model-initListener") accountReady();
     }));
+    listeners_.listen(app_.imageManager, makeListener([this](const Event& e) {
+      if (e.name == "imageManager-ResourceManager-finish-loading") watchResources();
+      if (e.name == "imageManager-ResourceManager-finish") resourcesReady();
+    }));
     view_.create(*s.view());
     app_.lib.showModal();
+    fetchResources();
     app_.screen_model.initialize();
-    app_.playerInfo.init();
-    app_.strength.init();
-    startAccount();
   });
   scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
     listeners_.clear();
+    app_.rt.timers.cancel(stall_);
+    stall_ = 0;
     view_.destroy();
   });
+}
+
+bool start::shown() const { return app_.sceneFlow.currentSceneName() == kName; }
+
+void start::fetchResources() {
+  app_.fnetwork.get(
+      app_.config.urlBase + "assets/res.php",
+      [this](const Event& e) {
+        if (!shown() || booted_) return;
+        const std::string text = e.text("response");
+        const json list = json::parse(text, nullptr, false);
+        if (!list.is_array() || list.empty()) {
+          // Nothing to fetch; the reader falls back to the server's pictures.
+          if (!list.is_array()) dprint(app_.print, "start: the resource list is not a list");
+          return resourcesReady();
+        }
+        app_.lib.createDirectory("person");
+        app_.lib.showModal();
+        watchResources();
+        resources_->ResourceManager(text);
+      },
+      [this] {
+        if (shown() && !booted_) fetchResources();
+      });
+}
+
+void start::watchResources() {
+  app_.rt.timers.cancel(stall_);
+  if (booted_) return;
+  stall_ = app_.rt.timers.performWithDelay(kStallMs, [this](const platform::Timers::Fired&) {
+    stall_ = 0;
+    // A file that cannot be fetched must not keep the player out; it is fetched next start.
+    app_.rt.trace.line("start resources stalled");
+    dprint(app_.print, "start: a listed file could not be fetched; going on without it");
+    resourcesReady();
+  });
+}
+
+void start::resourcesReady() {
+  app_.rt.timers.cancel(stall_);
+  stall_ = 0;
+  if (booted_ || !shown()) return;
+  booted_ = true;
+  resources_->stop();  // a stalled run reports nothing more
+  app_.lib.hideModal();
+  app_.playerInfo.init();
+  app_.strength.init();
+  startAccount();
 }
 
 void start::startAccount() {
@@ -31,7 +85,7 @@ void start::startAccount() {
   app_.lib.showModal();
   // A registration the request layer gave up is tried again once its alert is answered.
   app_.user_model.register_([this] {
-    if (app_.sceneFlow.currentSceneName() == kName) startAccount();
+    if (shown()) startAccount();
   });
 }
 
@@ -47,12 +101,12 @@ void start::goOn() {
   // The reader needs the story rows; a fetch given up is tried again once its alert is answered.
   app_.screen_model.ensureRows(
       [this] {
-        if (left_ || app_.sceneFlow.currentSceneName() != kName) return;
+        if (left_ || !shown()) return;
         left_ = true;
         app_.sceneFlow.changeScene("Controller.screen");
       },
       [this] {
-        if (app_.sceneFlow.currentSceneName() == kName) goOn();
+        if (shown()) goOn();
       });
 }
 

@@ -88,18 +88,38 @@ void library::checkDownload(const std::string& url, const std::string& name, std
   std::error_code ec;
   if (!file) return done(false);
   if (fs::exists(*file, ec)) return done(true);
-  auto& waiting = downloading_[url];
+  fetchOnce(url, *file, std::move(done));
+}
+
+void library::checkDownload2(const std::string& url, std::function<void()> done, const std::string& subfolder) {
+  if (!url.starts_with("http://")) return done();
+  const std::string baseName = url.substr(url.find_last_of('/') + 1);
+  const auto file = rt_.files.resolve(Base::Documents, subfolder.empty() ? baseName : subfolder + "/" + baseName);
+  if (!file) {
+    // The caller finds no file and the download counts for nothing.
+    dprint(print_, "checkDownload2: refused name", baseName);
+    return done();
+  }
+  std::error_code ec;
+  if (fs::exists(*file, ec)) return done();
+  fs::create_directories(file->parent_path(), ec);
+  fetchOnce(url, *file, [done = std::move(done)](bool) { done(); });
+}
+
+void library::fetchOnce(const std::string& url, const fs::path& file, std::function<void(bool)> done) {
+  const std::string key = url + '\n' + file.string();
+  auto& waiting = downloading_[key];
   waiting.push_back(std::move(done));
   if (waiting.size() > 1) return;
   platform::HttpRequest req;
   req.url = url;
-  req.downloadTo = *file;
-  rt_.http().send(std::move(req), [this, url, path = *file](const platform::HttpResponse& r) {
+  req.downloadTo = file;
+  rt_.http().send(std::move(req), [this, key, file](const platform::HttpResponse& r) {
     std::error_code e;
-    if (!r.isError && r.status != 200) fs::remove(path, e);
-    const bool present = fs::exists(path, e);
-    auto callbacks = std::move(downloading_[url]);
-    downloading_.erase(url);
+    if (!r.isError && r.status != 200) fs::remove(file, e);
+    const bool present = fs::exists(file, e);
+    auto callbacks = std::move(downloading_[key]);
+    downloading_.erase(key);
     for (auto& cb : callbacks) cb(present);
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The library: text files under the three base directories, and the loading modal.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,10 @@ class library {
   // Fetches `url` once into the temporary directory under `name`; `done` hears whether the file
   // is there. Callers asking while that fetch runs wait for it.
   void checkDownload(const std::string& url, const std::string& name, std::function<void(bool present)> done);
+  // Fetches an "http://" address once into the documents subfolder under the address's base
+  // name; `done` runs once the file is there, or the fetch has ended without it. Any other
+  // address counts as present.
+  void checkDownload2(const std::string& url, std::function<void()> done, const std::string& subfolder = {});
 
   void showModal();
   void hideModal();
@@ -44,6 +49,8 @@ class library {
 
  private:
   void forgetModal();
+  // One download of `url` into `file` at a time; callers asking while it runs wait for it.
+  void fetchOnce(const std::string& url, const std::filesystem::path& file, std::function<void(bool)> done);
   platform::Runtime& rt_;
   Print& print_;
   const Config& config_;
