@@ -31,6 +31,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       lib(runtime, print, config),
       randomString(runtime.random),
       analytics(runtime),
+      ads(*this),
       fnetwork(runtime, print, ads),
       sceneFlow(runtime, config, ads, analytics),
       playerInfo(lib, print),

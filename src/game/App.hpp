@@ -70,6 +70,8 @@ struct App {
   game::select_action_model select_action_model;
   game::mission_model mission_model;
   game::imageManager imageManager;
+  // The share texts per share type, from the ad settings; null until they arrive.
+  json share_data;
 
   // The entry steps after the configuration: start the plugins, empty the temporary
   // directory of files, go to the start scene.

@@ -12,6 +12,9 @@ start::start(App& app)
     listeners_.listen(app_.user_model, makeListener([this](const Event& e) {
       if (e.name == "user_model-initListener") accountReady();
     }));
+    listeners_.listen(app_.ads, makeListener([this](const Event& e) {
+      if (e.name == "hidden_wall") settingsArrived(e);
+    }));
     listeners_.listen(app_.imageManager, makeListener([this](const Event& e) {
       if (e.name == "imageManager-ResourceManager-finish-loading") watchResources();
       if (e.name == "imageManager-ResourceManager-finish") resourcesReady();
@@ -93,6 +96,20 @@ void start::accountReady() {
   const int limit = app_.config.storyLimit(app_.playerInfo.num("storyPhase"));
   app_.strength.limit = limit;
   app_.playerInfo.set("strength_limit", limit);
+  if (!adsStarted_) {
+    adsStarted_ = true;
+    app_.ads.init();
+  } else if (app_.ads.initialised) {
+    goOn();  // a later visit (after a forced log-out): the settings are settled
+  }
+}
+
+void start::settingsArrived(const Event& e) {
+  const json& wall = e["result"];
+  // Present and neither false nor null: a number, even 0, counts.
+  app_.flags.isDeveloped = !wall.is_null() && wall != false;
+  if (app_.flags.isDeveloped) app_.ads.show("interstitial");
+  app_.share_data = e["share"];
   goOn();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The start scene, the first scene of a run: behind a picture and the loading modal it runs
-// the boot sequence: the pictures the server lists, player record, account and story rows,
-// then on to the story reader.
+// the boot sequence: the pictures the server lists, player record, account, ad settings and
+// story rows, then on to the story reader.
 #include <memory>
 
 #include "Controller/imageManager.hpp"
@@ -32,14 +32,17 @@ class start {
   void resourcesReady();
   // Logs the stored account in, or registers a new player.
   void startAccount();
-  // The account answered: the charm limit of the stage, then on to the reader.
+  // The account answered: the charm limit of the stage, and once a run the ad settings.
   void accountReady();
+  // The ad settings arrived: the mode flag and share texts, then on to the reader.
+  void settingsArrived(const Event& e);
   void goOn();
   bool shown() const;
   App& app_;
   ListenerScope listeners_;
   bool left_ = false;
   bool booted_ = false;  // the player record and account have been started this visit
+  bool adsStarted_ = false;  // the ad settings have been asked for in this run
   std::shared_ptr<platform::Scene> scene_;
   start_view view_;
   std::unique_ptr<imageManager::Instance> resources_;

@@ -1,8 +1,90 @@
 #include "Plugin/ads.hpp"
 
+#include <set>
+
+#include "App.hpp"
 #include "Module/fatal.hpp"
 
 namespace game {
+
+namespace {
+
+constexpr double kWaitForUserMs = 100;
+
+double numberOr0(const json& v) { return v.is_number() ? v.get<double>() : 0; }
+
+std::string textOf(const json& e, const char* key) {
+  const json v = e.value(key, json());
+  return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+}  // namespace
+
+ads::ads(App& app)
+    : service{{"banner", "nend"}, {"header", "nend"}, {"footer", "nend"}, {"icon", "nend"}, {"wall", "applipromotion"}},
+      app_(app) {
+  const std::string assets = app.config.urlBase + "/assets/";
+  native_icon = json::array({{{"id", 20160128}, {"name", "ブリネルの花屋さん"}, {"image", assets + "brinelle_icon.png"}}});
+  native_chara = json::array({{{"id", 20160128}, {"name", "ブリネルの花屋さん"}, {"image", assets + "brinelle_chara.png"}}});
+}
+
+void ads::init() {
+  if (!app_.user_model.userInfoData.contains("id")) {
+    app_.rt.timers.performWithDelay(kWaitForUserMs, [this](const platform::Timers::Fired&) { init(); });
+    return;
+  }
+  sendSettingsRequest();
+}
+
+void ads::sendSettingsRequest() {
+  const json& user = app_.user_model.userInfoData;
+  const auto& device = app_.rt.device();
+  const json loginNum = user.contains("login_num") ? user["login_num"] : json(app_.rt.random.range(1, 100));
+  const json fields = {{"platform", device.platformName}, {"language", device.language}, {"height", app_.config.H},
+                       {"uid", user["id"]},                {"ver", app_.config.app_ver},  {"login_num", loginNum}};
+  app_.fnetwork.request(
+      app_.config.urlBase + "ads/init.php", "POST",
+      [this](const Event& e) {
+        const json answer = json::parse(e.text("response"), nullptr, false);
+        adopt(answer.is_object() ? answer : json::object());
+      },
+      fields);
+}
+
+void ads::adopt(const json& answer) {
+  const json list = answer.value("ads", json::array());
+  for (const json& entry : list.is_array() ? list : json::array()) {
+    if (!entry.is_object()) continue;
+    const std::string type = textOf(entry, "type"), by = textOf(entry, "service");
+    if (type.empty()) continue;
+    service[type] = by;
+    if (const std::string url = textOf(entry, "url"); !url.empty()) (by == "vomel" ? houseUrls : webviewUrls)[type] = url;
+    if (by == "chartboost") {
+      chartboostAppId = textOf(entry, "appID");
+      chartboostSignature = textOf(entry, "appSignature");
+    } else if (by == "admob") {
+      admobAppId = textOf(entry, "appID");
+      admobPlacements[type] = {{"appId", entry.value("appID", json())}, {"testMode", entry.value("testMode", json())}};
+    }
+  }
+  ads_stage = numberOr0(answer.value("ads_stage", json()));
+  interstitial_stage = numberOr0(answer.value("interstitial_stage", json()));
+  switch_ = answer.contains("ads_switch") && answer["ads_switch"].is_string() ? answer["ads_switch"].get<std::string>() : "banner";
+  for (auto [key, list] : {std::pair{"ads_native_icon", &native_icon}, std::pair{"ads_native_chara", &native_chara}})
+    if (answer.contains(key) && answer[key].is_array()) *list = answer[key];
+  popup_id = answer.value("popup_id", json());
+  const json wall = answer.value("hidden_wall", json(false));
+  hidden_wall = !wall.is_null() && wall != false;
+  Event report{"hidden_wall", {{"result", wall.is_null() ? json(false) : wall}}};
+  if (answer.contains("share")) report.fields["share"] = answer["share"];
+  dispatchEvent(report);
+  // The desktop has none of the phone's ad services; each one the routing needs is named.
+  std::set<std::string> services;
+  for (const auto& [placement, by] : service) services.insert(by == "applipromotion" ? "nend" : by);
+  for (const std::string& by : services)
+    if (!by.empty()) app_.rt.trace.line("ads start " + by);
+  initialised = true;
+}
 
 void ads::show(const std::string& placement, const json& option) {
   if (placement.empty()) fatal("Fatal error : not found type");

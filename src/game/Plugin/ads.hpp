@@ -1,5 +1,7 @@
 #pragma once
-// The ad dispatcher: placements shown through the services the server names. This holds the
+// The ad dispatcher: placements shown through the services the server names. At start it asks
+// the server for its settings (the routing of placements, the services' credentials, the
+// "hidden_wall" switch and the share texts) and reports them as "hidden_wall". It holds the
 // table of showing placements and their removal, which every change of scene relies on.
 #include <map>
 #include <nlohmann/json.hpp>
@@ -9,16 +11,39 @@
 
 namespace game {
 
+struct App;
+
 class ads : public EventObject {
  public:
+  explicit ads(App& app);
+
+  // Placement → service ("nend", "chartboost", …); a placement without one is served by nobody.
+  std::map<std::string, std::string> service;
+  std::map<std::string, std::string> webviewUrls, houseUrls;  // placement → URL
+  std::string chartboostAppId, chartboostSignature, admobAppId;
+  std::map<std::string, json> admobPlacements;  // placement → { appId, testMode }
+  bool hidden_wall = true;
+  double ads_stage = 0, interstitial_stage = 0;
+  std::string switch_ = "banner";
+  json native_icon, native_chara;  // cross-promotion entries
+  json popup_id;
+  bool initialised = false;
+
   // Placements shown and not removed; the value is the option given to `show`.
   std::map<std::string, json> showing_ads;
   // Placements that `hide` moved off screen.
   std::map<std::string, json> hidden;
 
+  // The settings exchange; waits until the user record has its id.
+  void init();
   void show(const std::string& placement, const json& option = json::object());
   void remove(const std::string& placement, const json& option = json::object());
   void destroy();
+
+ private:
+  void sendSettingsRequest();
+  void adopt(const json& answer);
+  App& app_;
 };
 
 }  // namespace game

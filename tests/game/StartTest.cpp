@@ -1,0 +1,93 @@
+// The start scene's boot against a scripted server: registration or login, the ad settings once
+// a run, and the change to the story reader only once those settings have come.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/Fixture.hpp"
+
+using namespace game;
+using testing_support::AppFixture;
+
+namespace {
+
+struct StartTest : AppFixture {
+  json adSettings = {{"result", "success"}, {"share", {{"login", {{"comment", "x"}}}}}};
+  double adsDelay = 20;
+  std::vector<platform::HttpRequest> sent;
+
+  StartTest() {
+    app->config.urlBase = "http://h/side/ternoka/solvane/";
+    rt.setHttp(std::make_unique<platform::ScriptedTransport>([this](const platform::HttpRequest& r) {
+      sent.push_back(r);
+      platform::HttpResponse a;
+      a.status = 200;
+      a.isError = false;
+      const json profile = {{"uid", 8}, {"token", "tk"}, {"login_num", 3}};
+      a.body = r.url.ends_with("story.php") ? json::array({json::array({0, 1, 1, "", "line"})}).dump()
+               : r.url.ends_with("register.php") ? json{{"result", "success"}, {"type", "register"}, {"profile", profile}}.dump()
+               : r.url.ends_with("user/init.php") ? json{{"result", "success"}, {"type", "login"}, {"profile", profile}}.dump()
+               : r.url.ends_with("ads/init.php")  ? adSettings.dump()
+                                                  : "[]";
+      return std::pair{a, r.url.ends_with("ads/init.php") ? adsDelay : 20.0};
+    }));
+  }
+  int count(const std::string& end) const {
+    return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const auto& r) { return r.url.ends_with(end); }));
+  }
+  const platform::HttpRequest& last(const std::string& end) const {
+    return *std::find_if(sent.rbegin(), sent.rend(), [&](const auto& r) { return r.url.ends_with(end); });
+  }
+};
+
+}  // namespace
+
+TEST_F(StartTest, FirstStartRegistersOnceAndEntersTheReaderWhenTheAdSettingsCome) {
+  adsDelay = 2000;
+  app->run();
+  clock.advance(1000);
+  EXPECT_EQ(count("user/register.php"), 1);
+  EXPECT_EQ(count("ads/init.php"), 1);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.start") << "waits for the ad settings";
+  const std::string& form = last("ads/init.php").body;
+  for (const char* field : {"platform\"\r\n\r\nLinux", "language\"\r\n\r\nja", "height\"\r\n\r\n1136", "uid\"\r\n\r\n8",
+                            "ver\"\r\n\r\n1", "login_num\"\r\n\r\n3"})
+    EXPECT_NE(form.find(field), std::string::npos) << field;
+  EXPECT_EQ(form.find("token"), std::string::npos);
+  clock.advance(1500);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+  EXPECT_FALSE(app->flags.isDeveloped) << "an answer without hidden_wall";
+  EXPECT_EQ(app->share_data, adSettings["share"]);
+  EXPECT_TRUE(app->ads.initialised);
+}
+
+TEST_F(StartTest, AReturningPlayerAsksForTheAdSettingsOnceForItsTwoAccountEvents) {
+  app->lib.writeText("userInfo.txt", json{{"uid", 8}, {"token", "tk"}}.dump());
+  app->run();
+  clock.advance(1000);
+  EXPECT_EQ(count("user/init.php"), 1);
+  EXPECT_EQ(count("user/register.php"), 0);
+  EXPECT_EQ(count("ads/init.php"), 1);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+}
+
+TEST_F(StartTest, HiddenWallZeroCountsAsSet) {
+  adSettings["hidden_wall"] = 0;
+  app->flags.isDeveloped = false;
+  app->run();
+  clock.advance(1000);
+  ASSERT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+  EXPECT_TRUE(app->flags.isDeveloped);
+  EXPECT_TRUE(app->ads.hidden_wall);
+}
+
+TEST_F(StartTest, AFirstStartAfterAForcedLogoutGoesOnWithTheSettingsItHas) {
+  app->run();
+  clock.advance(1000);
+  ASSERT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+  app->user_model.forcedLogout("http://h/side/ternoka/solvane/user/init.php");
+  clock.advance(1000);
+  EXPECT_EQ(count("user/register.php"), 2);
+  EXPECT_EQ(count("ads/init.php"), 1);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+}
