@@ -1,4 +1,5 @@
-import json, collections
+import json, collections, re
+HALF = re.compile(r"[!?()]")  # the texts use full-width ！？（）
 rows = json.load(open("content/server/story.json"))
 sel = json.load(open("content/server/select_action.json"))
 json.load(open("content/Json/story_data.json"))
@@ -17,6 +18,7 @@ for r in rows:
     if bg not in BG or p1 not in PE or p2 not in PE or bgm not in BGM or pop not in POP or snd != "" or fx not in (0, 1, -1):
         err.append(("values", r))
     if any(len(x) > 60 for x in text.split("\n")): err.append(("long", rid, len(text), text))
+    if HALF.search(text) or HALF.search(spk): err.append(("half-width punctuation", rid, text))
     if st >= 1 and st <= 13 and bgm == "6": err.append(("bgm6", r))
     by.setdefault((st, ss), []).append(r)
 stages = sorted({k[0] for k in by})
@@ -37,6 +39,7 @@ for i, e in enumerate(sel, 1):
     for x in o:
         a = x["additional_data"]
         if len(x["action"]) > 14: err.append(("action long", i, x["action"]))
+        if HALF.search(x["action"]) or any(HALF.search(t) for t in a["story"]): err.append(("half-width punctuation", i))
         if not (len(a["name"]) == len(a["story"]) == len(a["image"]) and 2 <= len(a["name"]) <= 4): err.append(("parallel", i, x["action"], len(a["name"])))
         if i <= len(cps):
             for im in a["image"]:
