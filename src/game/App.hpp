@@ -9,6 +9,7 @@
 #include "Controller/playerInfo.hpp"
 #include "Controller/point.hpp"
 #include "Controller/sound.hpp"
+#include "Controller/ticket.hpp"
 #include "Model/mission_model.hpp"
 #include "Model/screen_model.hpp"
 #include "Model/select_action_model.hpp"
@@ -64,6 +65,7 @@ struct App {
   game::user_model user_model;
   game::sound sound;
   point strength;
+  ticket love_path;
   game::screen_model screen_model;
   game::story_model story_model;
   game::still_model still_model;

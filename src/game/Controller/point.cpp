@@ -1,11 +1,23 @@
 #include "Controller/point.hpp"
 
 #include "Controller/playerInfo.hpp"
+#include "Module/fatal.hpp"
 
 namespace game {
 
+namespace {
+
+double amountOf(const json& amount) {
+  if (amount.is_null()) fatal("Fatal Error : not found num");
+  const auto n = toNumber(amount);
+  return n ? n->get<double>() : 0;
+}
+
+}  // namespace
+
 void point::init() {
   const json& data = record_.playerInfoData;
+  set_ = true;
   if (data.is_object() && data.contains(key_) && toNumber(data[key_])) {
     point_ = toNumber(data[key_])->get<double>();
     return;
@@ -13,5 +25,48 @@ void point::init() {
   point_ = limit;
   record_.set(key_, limit);
 }
+
+double point::add(double amount) {
+  const double next = point_ + amount;
+  if (!is_limited || next < limit) {
+    point_ = next;
+    save();
+    announce("-update-finish");
+    return next;
+  }
+  point_ = limit;
+  save();
+  announce("-over-finish");
+  return limit;
+}
+
+double point::increment(const json& amount) { return add(amountOf(amount)); }
+
+double point::autoIncrement() {
+  const auto exp = toNumber(record_.playerInfoData.value("iab_exp", json()));
+  return add(count * (exp ? exp->get<double>() : 1));
+}
+
+double point::decrement(const json& amount) {
+  const double next = point_ - amountOf(amount);
+  point_ = next >= 0 ? next : 0;
+  save();
+  announce("-update-finish");
+  return next >= 0 ? next : -1;
+}
+
+void point::reset(const json& newCount, const json& newLimit) {
+  point_ = 0;
+  if (auto c = toNumber(newCount)) count = c->get<double>();
+  if (auto l = toNumber(newLimit)) limit = l->get<double>();
+  save();
+  announce("-update-finish");
+}
+
+void point::save() {
+  if (set_) record_.set(key_, *toNumber(point_));
+}
+
+void point::announce(const char* what) { dispatchEvent({key_ + what, {{"point", point_}}}); }
 
 }  // namespace game
