@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "Painter.hpp"
 
@@ -100,6 +103,7 @@ void Runtime::stepFrame() {
   bool changed = http_->inFlight() != before;
   changed = timers.tick(appMs_) || changed;
   changed = transitions.tick(appMs_) || changed;
+  changed = physics.step() || changed;
   if (!frame_.empty()) {
     changed = true;
     for (auto& f : std::vector(frame_)) (*f.fn)(appMs_);
@@ -123,7 +127,7 @@ Bounds Runtime::runningSpinners() const {
 }
 
 std::optional<double> Runtime::nextWake() const {
-  if (dirty() || transitions.size() > 0 || !frame_.empty() || http_->inFlight() > 0) return appMs_;
+  if (dirty() || transitions.size() > 0 || physics.awake() || !frame_.empty() || http_->inFlight() > 0) return appMs_;
   std::optional<double> wake = timers.nextDue();
   if (!runningSpinners().empty()) {
     const double step = (std::floor(appMs_ / Spinner::kStepMs) + 1) * Spinner::kStepMs;
@@ -216,6 +220,21 @@ bool Runtime::capture(DisplayObject& obj, const std::filesystem::path& file) {
   }
   SDL_FreeSurface(surface);
   return ok;
+}
+
+void Runtime::openURL(const std::string& url) {
+  const bool web = url.starts_with("http://") || url.starts_with("https://");
+  trace.line(std::string(web ? "open-url " : "open-url refused ") + urlPath(url));
+  if (!web || settings_.headless) return;
+  // The address is one argument of its own, never read by a shell.
+  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    log.line("cannot start xdg-open for " + urlPath(url));
+    return;
+  }
+  // Reaped by a detached waiter so no zombie stays behind.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// The platform runtime: one thread, one clock. It owns the display, timers, transitions, scenes,
-// native controls, files and the random generator, and steps them once per 60 Hz frame. A
+// The platform runtime: one thread, one clock. It owns the display, timers, transitions, physics,
+// scenes, native controls, files and the random generator, and steps them once per 60 Hz frame. A
 // backend (headless or window) drives the clock and the frames and feeds input in.
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "Http.hpp"
 #include "Log.hpp"
 #include "NativeUI.hpp"
+#include "Physics.hpp"
 #include "Random.hpp"
 #include "Scenes.hpp"
 #include "Settings.hpp"
@@ -52,6 +53,7 @@ class Runtime {
   Display display;
   Timers timers;
   Transitions transitions;
+  Physics physics;
   SceneLibrary scenes;
   NativeUI native;
   Files files;
@@ -70,7 +72,7 @@ class Runtime {
   std::int64_t now() const { return wallMs_ / 1000; }
   void setClock(double appMs, std::int64_t wallMs);
 
-  // Per-frame callbacks, called after timers and transitions with the app clock.
+  // Per-frame callbacks, called after timers, transitions and the physics step with the app clock.
   int addFrameListener(std::function<void(double appMs)> fn, std::string owner = {});
   void removeFrameListener(int handle);
   void removeFrameListeners(const std::string& owner);
@@ -83,7 +85,8 @@ class Runtime {
   void requestExit();
   bool exitRequested() const { return exit_; }
 
-  // One frame at the clock already set: network answers, timers, transitions, frame callbacks.
+  // One frame at the clock already set: network answers, timers, transitions, one physics step,
+  // frame callbacks.
   void stepFrame();
 
   // Pointer input in content coordinates: a press, moves and a release make touch phases and,
@@ -100,9 +103,13 @@ class Runtime {
   Bounds damage() const { return dirty_ ? Bounds{} : damage_; }
   // Draws the screen; with `onlyDamage`, only what lies in the damaged area.
   void draw(Painter& painter, bool onlyDamage = false);
-  // When the next frame has work to do (app clock): at once while anything animates or waits
-  // for the network, else the next timer or spinner step; nothing when all is still.
+  // When the next frame has work to do (app clock): at once while anything animates (a moving
+  // body too) or waits for the network, else the next timer or spinner step; nothing when all is still.
   std::optional<double> nextWake() const;
+
+  // Opens an http(s) address in the desktop's browser (not in headless mode); every request is
+  // traced as "open-url PATH". Other schemes are refused.
+  void openURL(const std::string& url);
 
   // Saves a display object (as shown on the stage) as a PNG or JPG picture file.
   bool capture(DisplayObject& obj, const std::filesystem::path& file);
