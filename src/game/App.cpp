@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Controller/charge.hpp"
 #include "Controller/play.hpp"
 #include "Controller/screen.hpp"
 #include "Controller/start.hpp"
@@ -46,9 +47,13 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       select_action_model(*this),
       mission_model(*this),
       imageManager(*this),
+      doll_model(*this),
+      charge_model(*this),
+      footer(*this),
       start_(std::make_unique<start>(*this)),
       screen_(std::make_unique<screen>(*this)),
-      play_(std::make_unique<play>(*this)) {
+      play_(std::make_unique<play>(*this)),
+      charge_(std::make_unique<charge>(*this)) {
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
   fnetwork.onRemotePopup = [this](const json& popup) {
     rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));

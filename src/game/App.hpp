@@ -5,11 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "Controller/footer.hpp"
 #include "Controller/imageManager.hpp"
 #include "Controller/playerInfo.hpp"
 #include "Controller/point.hpp"
 #include "Controller/sound.hpp"
 #include "Controller/ticket.hpp"
+#include "Model/charge_model.hpp"
+#include "Model/doll_model.hpp"
 #include "Model/mission_model.hpp"
 #include "Model/screen_model.hpp"
 #include "Model/select_action_model.hpp"
@@ -32,6 +35,7 @@ namespace game {
 class start;
 class screen;
 class play;
+class charge;
 
 struct App {
   // `serverAddress` is scheme, host, port and a final "/". `debug` is the value the debug flag takes at start (false in the shipped game).
@@ -72,6 +76,9 @@ struct App {
   game::select_action_model select_action_model;
   game::mission_model mission_model;
   game::imageManager imageManager;
+  game::doll_model doll_model;
+  game::charge_model charge_model;
+  game::footer footer;
   // The share texts per share type, from the ad settings; null until they arrive.
   json share_data;
 
@@ -83,6 +90,7 @@ struct App {
   std::unique_ptr<start> start_;
   std::unique_ptr<screen> screen_;
   std::unique_ptr<play> play_;
+  std::unique_ptr<charge> charge_;
 };
 
 }  // namespace game

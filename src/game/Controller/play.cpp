@@ -5,16 +5,20 @@
 
 namespace game {
 
-play::play(App& app) : app_(app), scene_(app.sceneFlow.makeScene(kName)), response_(app) {
+play::play(App& app)
+    : app_(app), scene_(app.sceneFlow.makeScene(kName)), response_(app), footer_(app.footer.make()) {
   scene_->on(platform::ScenePhase::WillShow, [this](platform::Scene& s, const platform::SceneEvent&) { enter(s); });
   scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
     listeners_.clear();
     response_.hide(false);
+    footer_->hide();
   });
 }
 
 void play::enter(platform::Scene& s) {
   app_.sound.changeLoop(app_.sound.entry("home"));
+  // The dolls' draw weights follow the player's bonuses as they are now.
+  app_.doll_model.init();
   auto* view = s.view();
   auto bg = newImage(app_, view, app_.config.homeBg(app_.playerInfo.num("storyPhase")));
   bg->x = app_.config.W / 2;
@@ -32,6 +36,10 @@ void play::enter(platform::Scene& s) {
         "Controller.screen", {0, {{"play", true}, {"id", app_.playerInfo.num("storyPhase")}, {"epilogue", false}}});
     return true;
   });
+  footer_->show(*view);
+  listeners_.listen(app_.footer, makeListener([this](const Event& e) {
+    if (e.name == "footer-tapEventListener") footerTapped(e.text("value"));
+  }));
   listeners_.listen(response_, makeListener([this](const Event& e) {
     if (e.name == "response_view-tapEventListener") response_.hide();
   }));
@@ -51,6 +59,11 @@ void play::enter(platform::Scene& s) {
         app_.playerInfo.save();
       },
       1, platform::SceneLibrary::ownerTag(kName));
+}
+
+void play::footerTapped(const std::string& value) {
+  if (value == "charge") app_.sceneFlow.changeScene("Controller.charge");
+  else if (value == "ads") app_.rt.openURL(app_.config.urlBase + "store.php");
 }
 
 }  // namespace game

@@ -1,0 +1,43 @@
+#pragma once
+// The tap game: the player collects the charge icons of the field for charm points; the stock
+// comes back one icon at a time while the scene shows, and the time away is paid on return.
+#include <memory>
+#include <optional>
+
+#include "Module/object.hpp"
+#include "View/charge_view.hpp"
+
+namespace platform {
+class Scene;
+}
+
+namespace game {
+
+struct App;
+
+class charge {
+ public:
+  static constexpr const char* kName = "Controller.charge";
+  explicit charge(App& app);
+
+  charge_view& view() { return view_; }
+
+ private:
+  void enter(platform::Scene& s);
+  void leave();
+  void collected(const Event& e);
+  void tapped(const std::string& value);
+  void frame(double appMs);
+  void showAds();
+
+  App& app_;
+  std::shared_ptr<platform::Scene> scene_;
+  charge_view view_;
+  ListenerScope listeners_;
+  int frameHandle_ = 0, systemHandle_ = 0;
+  std::optional<std::int64_t> backgroundTime_;
+  double lastLabelUpdate_ = 0;
+  int stage_ = 1;
+};
+
+}  // namespace game

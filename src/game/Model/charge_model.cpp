@@ -1,0 +1,137 @@
+#include "Model/charge_model.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "App.hpp"
+
+namespace game {
+
+namespace {
+// A field of a record as a number; nothing when absent or not a number.
+std::optional<double> numberAt(const json& record, const char* key) {
+  if (!record.is_object() || !record.contains(key)) return std::nullopt;
+  auto n = toNumber(record[key]);
+  if (!n) return std::nullopt;
+  return n->get<double>();
+}
+
+// What the field needs of a cached icon: its key and the doll record it was drawn as.
+bool isEntry(const json& entry) {
+  return entry.is_object() && entry.contains("key") && entry["key"].is_string() && entry.contains("value") &&
+         entry["value"].is_object();
+}
+}  // namespace
+
+charge_model::charge_model(App& app) : recoveryTime(app.config.recovery_time), app_(app) {}
+
+charge_model::~charge_model() { stopTimer(); }
+
+void charge_model::init() {
+  // A timer from an earlier visit would tick at the old pace; the tap game starts its own.
+  stopTimer();
+  const auto pace = numberAt(app_.user_model.userInfoData, "recovery_time");
+  recoveryTime = pace && *pace > 0 ? *pace : app_.config.recovery_time;
+  reload();
+  // Counted from the last collection (never made: from the epoch); the limit caps the result.
+  // A clock set back before that collection lowers the stock, but never below empty.
+  const double last = numberAt(app_.playerInfo.playerInfoData, "recoveryTime").value_or(0);
+  const double elapsed = static_cast<double>(app_.rt.now()) - last;
+  potionNum = std::clamp(potionNum + std::floor(elapsed / recoveryTime), 0.0, potionLimit);
+  storeStock();
+  loadCache();
+  dispatchEvent({"charge_model-init-finish", {{"potionNum", potionNum}}});
+}
+
+void charge_model::reload() {
+  const json& record = app_.playerInfo.playerInfoData;
+  if (auto limit = numberAt(record, "potionLimit"); limit && *limit >= 0) potionLimit = *limit;
+  // No stock saved yet: a new player finds a full field.
+  potionNum = std::clamp(numberAt(record, "potion").value_or(potionLimit), 0.0, potionLimit);
+}
+
+void charge_model::startTimer() {
+  if (event_) return;
+  timer = true;
+  event_ = app_.rt.timers.performWithDelay(
+      kTickMs, [this](const platform::Timers::Fired& fired) { tick(fired.count); }, 0, "charge_model");
+}
+
+void charge_model::stopTimer() {
+  app_.rt.timers.cancel(event_);
+  event_ = 0;
+  timer = false;
+}
+
+void charge_model::tick(int count) {
+  if (potionNum >= potionLimit) {
+    stopTimer();
+    return;
+  }
+  // One icon each time the timer's life passes another whole recovery time.
+  if (std::floor(count / recoveryTime) == std::floor((count - 1) / recoveryTime)) return;
+  potionNum += 1;
+  storeStock();
+  dispatchEvent({"charge_model-startTimerListener-finish", {{"potionNum", potionNum}}});
+}
+
+double charge_model::getRecoverTime() const { return std::max(0.0, potionLimit - potionNum) * recoveryTime; }
+
+void charge_model::fullCharge() {
+  potionNum = potionLimit;
+  storeStock();
+  dispatchEvent({"charge_model-fullCharge-finish", {{"potionNum", potionNum}}});
+}
+
+void charge_model::catchUp(double awaySeconds) {
+  if (!(awaySeconds > 0)) return;
+  // The configured pace, rounded up, whatever the server set for the timer.
+  const double n =
+      std::min(std::ceil(awaySeconds / app_.config.recovery_time), std::max(0.0, potionLimit - potionNum));
+  if (n <= 0) return;
+  potionNum += n;
+  storeStock();
+  for (double i = 0; i < n; ++i) dispatchEvent({"charge_model-startTimerListener-finish", {{"potionNum", potionNum}}});
+}
+
+void charge_model::storeStock() { app_.playerInfo.set("potion", *toNumber(potionNum)); }
+
+json charge_model::loadCache() {
+  json list = json::parse(app_.lib.readText(kFile).value_or(""), nullptr, false);
+  data = json::array();
+  if (!list.is_array()) return nullptr;
+  for (json& entry : list)
+    if (isEntry(entry)) data.push_back(std::move(entry));
+  if (data.size() != list.size()) dprint(app_.print, "charge_model: malformed cache entries left out");
+  if (data.empty()) return nullptr;
+  return data;
+}
+
+json charge_model::saveCache(const json& list) {
+  // The list in memory always matches the field, even when the file keeps its last entries.
+  data = list.is_array() ? list : json::array();
+  writeCache();
+  return data.empty() ? json() : data;
+}
+
+void charge_model::addCache(const json& entry) {
+  data.push_back(entry);
+  writeCache();
+}
+
+void charge_model::removeCache(const std::string& key) {
+  auto it = std::find_if(data.begin(), data.end(),
+                         [&](const json& e) { return e.is_object() && e.value("key", json()) == key; });
+  if (it == data.end()) return;
+  data.erase(it);
+  writeCache();
+}
+
+void charge_model::writeCache() const {
+  // An emptied field is not written: the file keeps the last icon for the next visit.
+  if (data.empty()) return;
+  app_.lib.writeText(kFile, data.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+}  // namespace game

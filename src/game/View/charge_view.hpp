@@ -1,0 +1,70 @@
+#pragma once
+// The tap game's screen: a field closed by invisible walls on which charge icons drift and
+// bounce with no gravity, the buttons around it, the charm and rose counters, the roulette
+// label and the tab bar. Touching an icon and lifting the finger over it asks to collect it.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Controller/doll.hpp"
+#include "Controller/footer.hpp"
+#include "Module/number.hpp"
+#include "Module/object.hpp"
+#include "platform/Display.hpp"
+
+namespace game {
+
+struct App;
+
+class charge_view : public EventObject {
+ public:
+  explicit charge_view(App& app);
+  ~charge_view() override { destroy(); }
+
+  void create(platform::Group& parent);
+  void destroy();
+  bool exists() const { return group_ != nullptr; }
+
+  // Clears the field and places `count` icons, the i-th from the i-th cache entry when there is
+  // one; with `rareLast` the last one is drawn with rarity at least 2. Dispatches the list.
+  void createPotions(int count, const json& cache, bool rareLast);
+  // One more icon, a new draw; dispatches its entry.
+  void createPotion();
+  // The collected icon bursts and goes; while `chain` is set a near icon follows it.
+  void collect(const std::string& key, bool chain);
+  std::size_t iconCount() const { return icons_.size(); }
+
+  // Hides the share and review buttons once their offers are used up.
+  void changeStatus();
+  void showCharm(double value);
+  void showItem(double value);
+  void setRouletteLabel(const std::string& text);
+
+  // Where the field's icons are, by key (for the scene's tests and the chain collection).
+  std::map<std::string, platform::Point> iconPositions() const;
+
+ private:
+  struct Icon {
+    std::shared_ptr<doll> icon;
+    bool collected = false;
+    bool focus = false;
+  };
+  // The placed icon's key; empty when the view is gone.
+  std::string place(const json& option);
+  void addButton(const char* picture, const char* value, float x, float y);
+  void addWall(float left, float top, float w, float h);
+  void chainFrom(const std::string& key);
+  void clearIcons();
+
+  App& app_;
+  std::shared_ptr<platform::Group> group_, field_, helperLayer_;
+  std::map<std::string, Icon> icons_;
+  std::map<std::string, platform::ObjectPtr> buttons_;
+  std::unique_ptr<Digits> charm_, item_;
+  std::shared_ptr<platform::Text> rouletteLabel_;
+  std::unique_ptr<footer::Instance> footer_;
+  bool chained_ = false;  // one touch collects at most one extra icon
+  std::string timerTag_;
+};
+
+}  // namespace game

@@ -1,0 +1,171 @@
+// The tap game as the player meets it: the field, collecting icons for charm points, the stock
+// coming back, the field cache across visits and the roulette countdown.
+#include <gtest/gtest.h>
+
+#include "Module/utils.hpp"
+#include "support/Fixture.hpp"
+
+using namespace game;
+using testing_support::AppFixture;
+
+namespace {
+
+// Whether a text showing `shown` is on screen.
+bool showsText(const platform::ObjectPtr& obj, const std::string& shown) {
+  if (auto text = std::dynamic_pointer_cast<platform::Text>(obj); text && text->text() == shown) return true;
+  if (auto group = std::dynamic_pointer_cast<platform::Group>(obj))
+    for (const auto& child : group->children())
+      if (showsText(child, shown)) return true;
+  return false;
+}
+
+struct ChargeSceneTest : AppFixture {
+  ChargeSceneTest() {
+    app->playerInfo.init();
+    app->strength.init();
+    app->doll_model.init();
+  }
+  void enter() {
+    app->sceneFlow.changeScene("Controller.charge");
+    clock.advance(50);
+  }
+  json cache() { return json::parse(app->lib.readText("charge_data.txt").value_or("null")); }
+  platform::ObjectPtr icon(const std::string& key) { return platform::findByValue(rt.display.stagePtr(), key); }
+  std::vector<std::string> keys() {
+    std::vector<std::string> out;
+    for (const json& e : app->charge_model.data) out.push_back(e["key"]);
+    return out;
+  }
+  // The icon moved to a free place of the field for this frame, so a touch there finds it.
+  platform::ObjectPtr alone(const std::string& key) {
+    auto obj = icon(key);
+    obj->x = 520;
+    obj->y = 200;
+    return obj;
+  }
+  void touch(const platform::ObjectPtr& obj, bool liftOver = true) {
+    rt.pointerDown(obj->x, obj->y);
+    if (liftOver) rt.pointerUp(obj->x, obj->y);
+    else rt.pointerUp(5, 5);
+  }
+};
+
+}  // namespace
+
+TEST_F(ChargeSceneTest, ANewPlayerCollectsAnIconForItsCharmPoints) {
+  enter();
+  ASSERT_EQ(cache().size(), 20u) << "a full field, saved as the cache";
+  const std::string key = keys().front();
+  auto target = alone(key);
+  const json doll = app->doll_model.get(cache()[0]["value"]["id"].get<int>());
+  touch(target);
+  EXPECT_EQ(app->playerInfo.num("strength"), doll["point"].get<double>());
+  EXPECT_EQ(app->playerInfo.num("potion"), 19);
+  EXPECT_EQ(app->playerInfo.num("recoveryTime"), rt.now());
+  EXPECT_EQ(cache().size(), 19u);
+  // Touched again during its burst: nothing more.
+  touch(target);
+  EXPECT_EQ(app->playerInfo.num("potion"), 19);
+  clock.advance(600);
+  EXPECT_FALSE(icon(key)) << "the burst has ended and the icon is gone";
+  // The recovery timer brings it back one recovery time (8 s) after the collection.
+  clock.advance(8000);
+  EXPECT_EQ(app->playerInfo.num("potion"), 20);
+  EXPECT_EQ(cache().size(), 20u);
+}
+
+TEST_F(ChargeSceneTest, AnIconIsCollectedOnlyWhenTheFingerLiftsOverIt) {
+  enter();
+  const std::string key = keys().front();
+  touch(alone(key), false);
+  EXPECT_EQ(app->playerInfo.num("potion"), 20) << "lifted elsewhere";
+  // It keeps the focus: a later touch that begins elsewhere and merely ends on it collects it.
+  auto target = alone(key);
+  rt.pointerDown(600, 150);
+  rt.pointerMove(target->x, target->y);
+  rt.pointerUp(target->x, target->y);
+  EXPECT_EQ(app->playerInfo.num("potion"), 19);
+}
+
+TEST_F(ChargeSceneTest, AnEmptyFieldFillsOneIconARecoveryTimeAfterEntry) {
+  app->playerInfo.set("potion", 0);
+  app->playerInfo.set("recoveryTime", rt.now());
+  enter();
+  EXPECT_TRUE(keys().empty());
+  clock.advance(7900);
+  EXPECT_TRUE(keys().empty());
+  clock.advance(200);
+  EXPECT_EQ(keys().size(), 1u);
+  EXPECT_TRUE(icon(keys().front()));
+}
+
+TEST_F(ChargeSceneTest, TheSameDollsComeBackOnTheNextVisit) {
+  enter();
+  const json before = cache();
+  app->sceneFlow.changeScene("Controller.play");
+  clock.advance(50);
+  enter();
+  EXPECT_EQ(cache(), before);
+  for (const json& e : before) EXPECT_TRUE(icon(e["key"])) << e["key"];
+}
+
+TEST_F(ChargeSceneTest, IconsStayInsideTheFieldAsTheyDrift) {
+  enter();
+  clock.advance(60000);
+  const float W = app->config.W, H = app->config.H;
+  int moving = 0;
+  std::map<std::string, std::pair<float, float>> seen;
+  for (const std::string& key : keys()) {
+    auto obj = icon(key);
+    ASSERT_TRUE(obj) << key;
+    EXPECT_GT(obj->x, 10);
+    EXPECT_LT(obj->x, W - 10);
+    EXPECT_GT(obj->y, 90);
+    EXPECT_LT(obj->y, H - 208);
+    seen[key] = {obj->x, obj->y};
+  }
+  clock.advance(1000);
+  for (const auto& [key, at] : seen)
+    if (icon(key)->x != at.first || icon(key)->y != at.second) ++moving;
+  EXPECT_GT(moving, 10) << "most icons are still drifting after a minute";
+}
+
+TEST_F(ChargeSceneTest, ATouchCollectsANearIconTooWhileTheTutorialFieldIsOpen) {
+  app->playerInfo.set("tutorial", 4);
+  app->playerInfo.set("potion", 3);
+  app->playerInfo.set("recoveryTime", rt.now());
+  enter();
+  ASSERT_EQ(keys().size(), 3u);
+  const auto k = keys();
+  // Placed by hand for one frame: the first two 80 apart, the third near the second only.
+  const std::pair<float, float> at[] = {{200, 500}, {280, 500}, {360, 500}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto obj = icon(k[i]);
+    obj->x = at[i].first;
+    obj->y = at[i].second;
+  }
+  touch(icon(k[0]));
+  EXPECT_EQ(app->playerInfo.num("potion"), 2);
+  clock.advance(250);
+  EXPECT_EQ(app->playerInfo.num("potion"), 1) << "the near one follows 200 ms later";
+  clock.advance(1000);
+  EXPECT_EQ(app->playerInfo.num("potion"), 1) << "one touch takes at most one more";
+}
+
+TEST_F(ChargeSceneTest, TheRouletteLabelCountsDownToOK) {
+  struct Case {
+    double remaining;
+    const char* shown;
+  } cases[] = {{0, "OK"}, {245, "4:05"}, {9, "0:09"}};
+  for (const Case& c : cases) {
+    app->playerInfo.set("roulette_diff", 300);
+    app->playerInfo.set("roulette_time", static_cast<double>(rt.now()) + c.remaining - 300);
+    enter();
+    clock.advance(1100);
+    // Drawn once a second: `remaining` seconds left, or one less.
+    const std::string later = c.remaining > 1 ? changeSeconds(static_cast<long long>(c.remaining) - 1) : "OK";
+    EXPECT_TRUE(showsText(rt.display.stagePtr(), c.shown) || showsText(rt.display.stagePtr(), later)) << c.shown;
+    app->sceneFlow.changeScene("Controller.play");
+    clock.advance(50);
+  }
+}
