@@ -53,7 +53,10 @@ class ServerApi : public ::testing::Test {
  protected:
   // The JSON answer to a form posted to a route, expected with HTTP status `status`.
   json post(const std::string& route, const httplib::MultipartFormDataItems& form, int status = 200) {
-    const auto res = client.Post(kBase + route, form);
+    auto res = client.Post(kBase + route, form);
+    // A refused body may still be on its way when the server answers and closes, and the reset
+    // can reach the client before the answer; a second try reads it.
+    for (int retry = 0; !res && status == 400 && retry < 3; ++retry) res = client.Post(kBase + route, form);
     if (!res) throw std::runtime_error("no answer from " + route);
     EXPECT_EQ(res->status, status) << route << ": " << res->body;
     EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << route;
