@@ -1,4 +1,5 @@
-# Plays first_start.txt headless over fresh directories and checks the trace and the record.
+# Plays first_start.txt headless over fresh directories and checks the trace, the record, the
+# portraits fetched at start and the tap game's field.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/docs ${WORK}/tmp ${WORK}/shots)
 file(READ ${SCRIPT} text)
@@ -18,6 +19,16 @@ foreach(expected "scene Controller.screen" "alert shown \"☆名前変更☆\"" 
     message(FATAL_ERROR "trace lacks ${expected}:\n${out}")
   endif()
 endforeach()
+foreach(file "person/1.png" "person/10.png" "charge_data.txt")
+  if(NOT EXISTS ${WORK}/docs/${file})
+    message(FATAL_ERROR "the documents lack ${file}")
+  endif()
+endforeach()
+file(READ ${WORK}/docs/charge_data.txt field)
+string(JSON icons LENGTH "${field}")
+if(NOT icons EQUAL 20)
+  message(FATAL_ERROR "the tap game's field holds ${icons} icons, expected 20: ${field}")
+endif()
 file(READ ${WORK}/docs/playerInfo.txt record)
 foreach(pair "prologue;1" "tutorial;1" "storyPhase;1" "shortStory;2" "first_name;花子" "last_name;山田")
   list(GET pair 0 key)
