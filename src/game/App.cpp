@@ -50,6 +50,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       doll_model(*this),
       charge_model(*this),
       footer(*this),
+      director(*this),
       start_(std::make_unique<start>(*this)),
       screen_(std::make_unique<screen>(*this)),
       play_(std::make_unique<play>(*this)),

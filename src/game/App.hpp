@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Controller/director.hpp"
 #include "Controller/footer.hpp"
 #include "Controller/imageManager.hpp"
 #include "Controller/playerInfo.hpp"
@@ -79,6 +80,7 @@ struct App {
   game::doll_model doll_model;
   game::charge_model charge_model;
   game::footer footer;
+  game::director director;
   // The share texts per share type, from the ad settings; null until they arrive.
   json share_data;
 

@@ -93,6 +93,7 @@ void start::startAccount() {
 }
 
 void start::accountReady() {
+  app_.director.init();
   app_.love_path.check(app_.rt.now());
   const int limit = app_.config.storyLimit(app_.playerInfo.num("storyPhase"));
   app_.strength.limit = limit;

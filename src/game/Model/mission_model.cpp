@@ -22,4 +22,19 @@ json mission_model::Instance::get_mission() {
   return record;
 }
 
+double mission_model::Instance::get_diff() {
+  const double needed = toNumber(record.value("point", json())).value_or(0).get<double>();
+  const double current = model_.app_.playerInfo.num("strength");
+  const double diff = needed - current;
+  model_.dispatchEvent({"mission_model-get_diff", {{"res", diff}, {"current", current}}});
+  return diff;
+}
+
+int mission_model::Instance::clear() {
+  const int next = static_cast<int>(model_.app_.playerInfo.num("mission")) + 1;
+  model_.app_.playerInfo.set("mission", next);
+  model_.dispatchEvent({"mission_model-clear"});
+  return next;
+}
+
 }  // namespace game

@@ -22,6 +22,10 @@ class mission_model : public EventObject {
     json record = json::object();
     // A copy of the mission when it applies to the current stage, else null.
     json get_mission();
+    // The charm points still missing to clear the mission (0 or below: it can be cleared).
+    double get_diff();
+    // The mission counter moves on; the new mission number.
+    int clear();
 
    private:
     friend class mission_model;

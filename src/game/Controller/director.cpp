@@ -1,0 +1,36 @@
+#include "Controller/director.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "App.hpp"
+#include "Module/fatal.hpp"
+
+namespace game {
+
+int director::getStage() const {
+  const double stage = app_.playerInfo.num("storyPhase");
+  return std::min(stage >= 1 ? static_cast<int>(stage) : 1, app_.config.max_stage);
+}
+
+double director::get_level() const { return app_.playerInfo.num("level"); }
+
+void director::createAds(const json& interval) {
+  if (interval.is_null()) fatal("Fatal error : not found num");
+  const auto n = toNumber(interval);
+  const long long every = n ? static_cast<long long>(n->get<double>()) : 0;
+  const long long r = app_.rt.random.range(1, 100);
+  const double after = toNumber(app_.user_model.userInfoData.value("interstitial", json())).value_or(1).get<double>();
+  if (every > 0 && r % every == 0 && app_.playerInfo.num("storyPhase") > after) app_.ads.show("interstitial");
+}
+
+void director::init() {
+  if (!app_.playerInfo.playerInfoData.contains("beganTime")) app_.playerInfo.set("beganTime", app_.rt.now());
+  if (!app_.flags.isTested) return;
+  app_.config.charge_helper_interval = 30;
+  app_.rt.native.showAlert("Debug Mode", "Stage : " + std::to_string(static_cast<long long>(app_.playerInfo.num("storyPhase"))),
+                           {"OK"});
+  app_.config.story_value = app_.config.story_value_test;
+}
+
+}  // namespace game
