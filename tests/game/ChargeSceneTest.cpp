@@ -169,3 +169,18 @@ TEST_F(ChargeSceneTest, TheRouletteLabelCountsDownToOK) {
     clock.advance(50);
   }
 }
+
+TEST_F(ChargeSceneTest, EveryTwentiethCollectionOfAVisitAsksForAnInterstitial) {
+  app->user_model.userInfoData["interstitial"] = 0;
+  app->user_model.userInfoData["page_interval"] = 1000;  // no interstitial on entry
+  enter();
+  int asked = 0, times = 0;
+  for (int i = 1; i <= 20; ++i) {
+    app->ads.showing_ads.erase("interstitial");
+    touch(alone(keys().front()));
+    if (app->ads.showing_ads.count("interstitial")) asked = i, ++times;
+    clock.advance(600);  // the burst is over before the next touch at the same place
+  }
+  EXPECT_EQ(asked, 20);
+  EXPECT_EQ(times, 1);
+}

@@ -64,12 +64,14 @@ void charge::enter(platform::Scene& s) {
     }
   });
 
+  visitCollections_ = 1;
   view_.create(*s.view());
   model.init();
   model.startTimer();
   stage_ = std::min(static_cast<int>(app_.playerInfo.num("storyPhase")), app_.config.max_stage);
   showAds();
   app_.sound.changeLoop(app_.sound.entry("charge"));
+  app_.director.createAds(userNumber(app_, "page_interval", 3));
 }
 
 void charge::leave() {
@@ -109,6 +111,9 @@ void charge::collected(const Event& e) {
   model.potionNum = std::max(0.0, model.potionNum - 1);
   app_.playerInfo.set("potion", *toNumber(model.potionNum));
   if (model.potionNum < model.potionLimit) model.startTimer();
+  const double every = userNumber(app_, "icon_interval", 20);
+  if (every > 0 && std::fmod(visitCollections_, every) == 0) app_.director.createAds(1);
+  ++visitCollections_;
   if (app_.playerInfo.num("tutorial") == 1) app_.playerInfo.set("tutorial", 2);
 }
 

@@ -35,6 +35,7 @@ class charge {
   charge_view view_;
   ListenerScope listeners_;
   int frameHandle_ = 0, systemHandle_ = 0;
+  int visitCollections_ = 1;  // drives the interstitial every `icon_interval` collections
   std::optional<std::int64_t> backgroundTime_;
   double lastLabelUpdate_ = 0;
   int stage_ = 1;
