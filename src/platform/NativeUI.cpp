@@ -114,6 +114,10 @@ void NativeUI::build(Alert& a) {
 }
 
 std::string NativeUI::topAlertTitle() const { return alerts_.empty() ? std::string() : alerts_.back().title; }
+std::string NativeUI::topAlertMessage() const { return alerts_.empty() ? std::string() : alerts_.back().message; }
+std::vector<std::string> NativeUI::topAlertButtons() const {
+  return alerts_.empty() ? std::vector<std::string>() : alerts_.back().buttons;
+}
 
 bool NativeUI::answerAlert(int index) {
   if (alerts_.empty() || index < 1 || index > static_cast<int>(alerts_.back().buttons.size())) return false;

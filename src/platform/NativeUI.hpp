@@ -26,6 +26,8 @@ class NativeUI {
                 AlertAnswer onAnswer = {});
   bool alertOpen() const { return !alerts_.empty(); }
   std::string topAlertTitle() const;
+  std::string topAlertMessage() const;
+  std::vector<std::string> topAlertButtons() const;
   // Answers the topmost alert with button `index` (from 1); false when there is none or no such button.
   bool answerAlert(int index);
 

@@ -1,68 +1,186 @@
 #include "Controller/play.hpp"
 
+#include <string>
+
 #include "App.hpp"
-#include "Module/display.hpp"
 
 namespace game {
 
-play::play(App& app)
-    : app_(app), scene_(app.sceneFlow.makeScene(kName)), response_(app), footer_(app.footer.make()) {
-  scene_->on(platform::ScenePhase::WillShow, [this](platform::Scene& s, const platform::SceneEvent&) { enter(s); });
+namespace {
+
+std::string gapNote(double gap) {
+  return gap > 0 ? "（あと" + std::to_string(static_cast<long long>(gap)) + "）" : "（達成！）";
+}
+
+}  // namespace
+
+play::play(App& app) : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app), response_(app) {
+  scene_->on(platform::ScenePhase::WillShow,
+             [this](platform::Scene& s, const platform::SceneEvent& e) { enter(s, e.params); });
   scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
     listeners_.clear();
     response_.hide(false);
-    footer_->hide();
+    view_.destroy();
+    mission_.reset();
   });
 }
 
-void play::enter(platform::Scene& s) {
-  app_.sound.changeLoop(app_.sound.entry("home"));
-  // The dolls' draw weights follow the player's bonuses as they are now.
-  app_.doll_model.init();
-  auto* view = s.view();
-  auto bg = newImage(app_, view, app_.config.homeBg(app_.playerInfo.num("storyPhase")));
-  bg->x = app_.config.W / 2;
-  bg->y = app_.config.H / 2;
-  auto plate = app_.rt.display.newRoundedRect(view, app_.config.W / 2 - 200, app_.config.H - 245, 400, 90, 45);
-  plate->setFillColor(236, 120, 140, 230);
-  auto label = app_.rt.display.newText(view, "ストーリーを読む", 0, 0, 34, true);
-  label->x = app_.config.W / 2;
-  label->y = app_.config.H - 200;
-  label->setFillColor(255, 255, 255);
-  auto button = newHitArea(app_, view, app_.config.W / 2 - 200, app_.config.H - 245, 400, 90, "story");
-  button->addTapListener([this](const platform::TapEvent&) {
-    app_.sound.play(app_.sound.entry("push"));
-    app_.sceneFlow.changeScene(
-        "Controller.screen", {0, {{"play", true}, {"id", app_.playerInfo.num("storyPhase")}, {"epilogue", false}}});
-    return true;
-  });
-  footer_->show(*view);
+void play::later(double ms, std::function<void()> fn) {
+  app_.rt.timers.performWithDelay(
+      ms,
+      [this, fn = std::move(fn)](const platform::Timers::Fired&) {
+        if (app_.sceneFlow.currentSceneName() == kName) fn();
+      },
+      1, platform::SceneLibrary::ownerTag(kName));
+}
+
+void play::enter(platform::Scene& s, const json& params) {
+  const std::string previous = app_.sceneFlow.previousSceneName();
+  listeners_.listen(view_, makeListener([this](const Event& e) {
+    if (e.name == "play_view-tapEventListener") tapped(e.text("value"));
+  }));
   listeners_.listen(app_.footer, makeListener([this](const Event& e) {
     if (e.name == "footer-tapEventListener") footerTapped(e.text("value"));
   }));
   listeners_.listen(response_, makeListener([this](const Event& e) {
     if (e.name == "response_view-tapEventListener") response_.hide();
   }));
+  listeners_.listen(app_.ads, makeListener([this](const Event& e) {
+    if (e.name == "reward") {
+      app_.rt.native.showAlert("☆動画視聴完了☆", app_.config.love_path + "を取得しました。", {"OK"});
+      app_.love_path.add_sub(1);
+      app_.sound.changeLoop(app_.sound.entry("home"));
+    }
+  }));
+
+  mission_ = app_.mission_model.make();
+  view_.create(*s.view());
+  // The dolls' draw weights follow the player's bonuses as they are now.
+  app_.doll_model.init();
+  if (!mission_->get_mission().is_null()) view_.update_mission(1);
+  const int limit = app_.config.storyLimit(app_.playerInfo.num("storyPhase"));
+  app_.strength.limit = limit;
+  app_.playerInfo.set("strength_limit", limit);
+
+  const json& user = app_.user_model.userInfoData;
+  const double adsStage = toNumber(user.value("ads_stage", json())).value_or(1).get<double>();
+  if (app_.playerInfo.num("storyPhase") > adsStage && app_.playerInfo.num("tutorial") >= 8) {
+    const float W = app_.config.W, H = app_.config.H;
+    if (user.value("ads_type", json("banner")) == "banner")
+      app_.ads.show("footer", {{"x", 0}, {"y", H - 218}, {"width", W}, {"height", 100}, {"service", "nend"}});
+    else
+      app_.ads.show("icon_home", {{"x", -10}, {"y", H - 238}, {"width", W}, {"height", 135}, {"service", "nend"}});
+  }
+  if (previous != "Controller.screen" && !params.is_object())
+    app_.director.createAds(toNumber(user.value("page_interval", json())).value_or(3));
+  if (params.is_object() && params.value("mission", false)) {
+    later(500, [this] {
+      const auto& c = app_.config;
+      app_.rt.native.showAlert("☆" + c.mission_name + "発動☆",
+                               "チャージで" + c.charm_name + "を獲得して" + c.mission_name + "をクリアしよう", {"OK"});
+    });
+  }
   // The reaction to the last confirmed choice shows once, and adds its intimacy.
-  auto grade = toNumber(app_.playerInfo.playerInfoData.value("response", json()));
-  if (!grade) return;
-  app_.rt.timers.performWithDelay(
-      500,
-      [this, g = grade->get<int>()](const platform::Timers::Fired&) {
-        if (!scene_->view()) return;
-        response_.show(*scene_->view(), g);
-        json& record = app_.playerInfo.playerInfoData;
-        const auto& values = app_.config.response_value;
-        const int gain = g >= 1 && g <= static_cast<int>(values.size()) ? values[static_cast<std::size_t>(g) - 1] : 0;
-        record["love_point"] = static_cast<int>(app_.playerInfo.num("love_point")) + gain;
-        record.erase("response");
-        app_.playerInfo.save();
-      },
-      1, platform::SceneLibrary::ownerTag(kName));
+  if (auto grade = toNumber(app_.playerInfo.playerInfoData.value("response", json()))) {
+    later(500, [this, g = grade->get<int>()] {
+      response_.show(*scene_->view(), g);
+      json& record = app_.playerInfo.playerInfoData;
+      const auto& values = app_.config.response_value;
+      const int gain = g >= 1 && g <= static_cast<int>(values.size()) ? values[static_cast<std::size_t>(g) - 1] : 0;
+      record["love_point"] = static_cast<int>(app_.playerInfo.num("love_point")) + gain;
+      record.erase("response");
+      app_.playerInfo.save();
+    });
+  }
+  app_.sound.changeLoop(app_.sound.entry("home"));
+}
+
+void play::tapped(const std::string& value) {
+  if (value == "story") story();
+  else if (value == "mission") missionTapped();
+  else if (value == "video") videoOffer();
+  // The recovery panel, the shop and the profile open flows of their own.
+  else dprint(app_.print, "play: no flow behind", value);
+}
+
+void play::story() {
+  if (app_.playerInfo.num("ticket") <= 0) return videoOffer();
+  if (app_.playerInfo.num("storyPhase") == 14 && app_.playerInfo.num("happy_end") == 0) return endingDialog();
+  app_.love_path.consume();
+  app_.sceneFlow.changeScene("Controller.screen",
+                             {0, {{"play", true}, {"id", app_.playerInfo.num("storyPhase")}, {"epilogue", false}}});
+}
+
+void play::missionTapped() {
+  const auto& c = app_.config;
+  const double diff = mission_->get_diff();
+  const std::string title = "☆" + c.mission_name + "☆";
+  if (diff > 0) {
+    const std::string message = "チャージで" + c.charm_name + "を獲得しないと先に進めません。\n現在の" + c.charm_name + "：" +
+                                std::to_string(static_cast<long long>(app_.playerInfo.num("strength"))) + "\nクリアに必要な" +
+                                c.charm_name + "：あと" + std::to_string(static_cast<long long>(diff));
+    app_.rt.native.showAlert(title, message, {"チャージ", "アイテムでクリア", "閉じる"}, [this](int button) {
+      if (button == 1) app_.sceneFlow.changeScene("Controller.charge");
+      else if (button == 2) dprint(app_.print, "play: the shop is not open yet");
+    });
+    return;
+  }
+  app_.rt.native.showAlert(title, c.mission_name + "クリア", {"OK"}, [this](int) {
+    if (!mission_) return;
+    mission_->clear();
+    view_.update_mission(0);
+  });
+}
+
+void play::videoOffer() {
+  const std::string& candy = app_.config.love_path;
+  app_.rt.native.showAlert("☆" + candy + "☆", candy + "は動画を見ると1個取得することができます。今すぐ動画を見ますか？",
+                           {"はい", "いいえ"}, [this](int button) {
+                             if (button != 1) return;
+                             later(500, [this] {
+                               app_.sound.stop(app_.sound.loopPlayer);
+                               app_.ads.show("rewardedVideo");
+                             });
+                           });
+}
+
+void play::endingDialog() {
+  const auto& c = app_.config;
+  const double charmGap = c.max_charm - app_.playerInfo.num("strength");
+  const double loveGap = c.max_love_point - app_.playerInfo.num("love_point");
+  const std::string charm = std::to_string(c.max_charm), love = std::to_string(c.max_love_point);
+  const std::string message = "SUPER HAPPY ENDに進むには\n\n魅力pt:" + charm + gapNote(charmGap) + "\n親密度:" + love +
+                              gapNote(loveGap) + "\n\n必要です。\n\nHAPPY ENDに進むには\n\n魅力pt:" + charm +
+                              gapNote(charmGap) + "\n\n必要です。";
+  const std::string title = "☆恋の分かれ道☆";
+  auto happy = [this] {
+    app_.playerInfo.playerInfoData["storyPhase"] = 14;
+    app_.playerInfo.playerInfoData["happy_end"] = 1;
+  };
+  if (charmGap > 0) {
+    app_.rt.native.showAlert(title, message, {"OK"});
+  } else if (loveGap > 0) {
+    app_.rt.native.showAlert(title, message, {"HAPPY ENDへ", "キャンセル"}, [this, happy](int button) {
+      if (button != 1) return;
+      happy();
+      app_.playerInfo.save();
+    });
+  } else {
+    app_.rt.native.showAlert(title, message, {"SUPPER HAPPY ENDへ", "HAPPY ENDへ", "キャンセル"}, [this, happy](int button) {
+      if (button == 1) {
+        app_.playerInfo.playerInfoData["storyPhase"] = 15;
+        app_.playerInfo.playerInfoData["super_happy_end"] = 1;
+      } else if (button == 2) {
+        happy();
+      }
+      app_.playerInfo.save();
+    });
+  }
 }
 
 void play::footerTapped(const std::string& value) {
   if (value == "charge") app_.sceneFlow.changeScene("Controller.charge");
+  else if (value == "story") app_.sceneFlow.changeScene("Controller.album");
   else if (value == "ads") app_.rt.openURL(app_.config.urlBase + "store.php");
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// The home scene, the hub between readings. This holds its background, the story button that
-// opens the next main reading, the hero's reaction to the last confirmed choice and the tab bar.
+// The home scene, the hub between readings: a reading costs one ready candy; a mission of the
+// stage covers the story button until enough charm points are collected; at stage 14 the story
+// button first asks which ending the player has earned. It also shows the hero's reaction to the
+// last confirmed choice, and the tab bar leads to the tap game and the album.
 #include <memory>
 
-#include "Controller/footer.hpp"
+#include "Model/mission_model.hpp"
 #include "Module/object.hpp"
+#include "View/play_view.hpp"
 #include "View/response_view.hpp"
 
 namespace platform {
@@ -21,13 +24,20 @@ class play {
   explicit play(App& app);
 
  private:
-  void enter(platform::Scene& s);
+  void enter(platform::Scene& s, const json& params);
+  void tapped(const std::string& value);
   void footerTapped(const std::string& value);
+  void story();
+  void missionTapped();
+  void videoOffer();
+  void endingDialog();
+  void later(double ms, std::function<void()> fn);
   App& app_;
   std::shared_ptr<platform::Scene> scene_;
+  play_view view_;
   response_view response_;
-  std::unique_ptr<footer::Instance> footer_;
   ListenerScope listeners_;
+  std::shared_ptr<mission_model::Instance> mission_;
 };
 
 }  // namespace game

@@ -1,0 +1,108 @@
+// The home scene's rules: a reading costs a candy, a mission covers the story button until its
+// charm points are there, and stage 14 first asks which ending has been earned.
+#include <gtest/gtest.h>
+
+#include "support/Fixture.hpp"
+
+using namespace game;
+using testing_support::AppFixture;
+
+namespace {
+
+using Buttons = std::vector<std::string>;
+
+struct HomeTest : AppFixture {
+  HomeTest() {
+    app->playerInfo.init();
+    app->strength.init();
+  }
+  void enter(const json& params = nullptr) {
+    app->sceneFlow.changeScene("Controller.play", {0, params});
+    clock.advance(50);
+  }
+  // The story button (the mission button, when shown, lies over it; the tab bar has a "story"
+  // tab of its own).
+  void tapStoryButton() {
+    const float x = app->config.W - 140, y = app->config.H - 330;
+    rt.pointerDown(x, y);
+    rt.pointerUp(x, y);
+  }
+};
+
+}  // namespace
+
+TEST_F(HomeTest, AReadingSpendsACandyAndWithNoneLeftTheVideoIsOffered) {
+  app->playerInfo.set("ticket", 1);
+  enter();
+  tapStoryButton();
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+  EXPECT_EQ(app->playerInfo.num("ticket"), 0);
+  enter();
+  tapStoryButton();
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.play");
+  EXPECT_EQ(rt.native.topAlertTitle(), "☆キャンディ☆");
+  rt.native.answerAlert(1);
+  clock.advance(600);
+  EXPECT_TRUE(app->ads.showing_ads.count("rewardedVideo"));
+  app->ads.dispatchEvent({"reward"});
+  EXPECT_EQ(rt.native.topAlertTitle(), "☆動画視聴完了☆");
+  EXPECT_EQ(app->playerInfo.num("sub_ticket"), 1);
+}
+
+TEST_F(HomeTest, TheEndingDialogOffersWhatHasBeenEarned) {
+  struct Case {
+    double strength, love;
+    Buttons buttons;
+    int answer;
+    double stageAfter, happy, superHappy;
+    const char* note;
+  } cases[] = {
+      {49999, 90, {"OK"}, 1, 14, 0, 0, "魅力pt:50000（あと1）"},
+      {50000, 50, {"HAPPY ENDへ", "キャンセル"}, 1, 14, 1, 0, "親密度:80（あと30）"},
+      {60000, 80, {"SUPPER HAPPY ENDへ", "HAPPY ENDへ", "キャンセル"}, 1, 15, 0, 1, "魅力pt:50000（達成！）"},
+      {60000, 80, {"SUPPER HAPPY ENDへ", "HAPPY ENDへ", "キャンセル"}, 2, 14, 1, 0, "親密度:80（達成！）"},
+      {60000, 80, {"SUPPER HAPPY ENDへ", "HAPPY ENDへ", "キャンセル"}, 3, 14, 0, 0, "必要です。"},
+  };
+  for (const Case& c : cases) {
+    for (const char* key : {"happy_end", "super_happy_end"}) app->playerInfo.playerInfoData[key] = 0;
+    app->playerInfo.set("storyPhase", 14);
+    app->playerInfo.set("ticket", 3);
+    app->playerInfo.set("strength", c.strength);
+    app->playerInfo.set("love_point", c.love);
+    enter();
+    tapStoryButton();
+    ASSERT_EQ(rt.native.topAlertTitle(), "☆恋の分かれ道☆") << c.note;
+    EXPECT_EQ(rt.native.topAlertButtons(), c.buttons) << c.note;
+    EXPECT_NE(rt.native.topAlertMessage().find(c.note), std::string::npos) << rt.native.topAlertMessage();
+    rt.native.answerAlert(c.answer);
+    EXPECT_EQ(app->playerInfo.num("storyPhase"), c.stageAfter) << c.note;
+    EXPECT_EQ(app->playerInfo.num("happy_end"), c.happy) << c.note;
+    EXPECT_EQ(app->playerInfo.num("super_happy_end"), c.superHappy) << c.note;
+    EXPECT_EQ(app->playerInfo.num("ticket"), 3) << "the dialog costs no candy";
+  }
+}
+
+TEST_F(HomeTest, AMissionCoversTheStoryButtonUntilItsPointsAreThere) {
+  const json missions = json::parse(*app->lib.readText("Json/mission_data.json", platform::Base::Resource));
+  const double point = missions[0]["point"].get<double>();
+  app->playerInfo.set("storyPhase", missions[0]["story"].get<int>());
+  app->playerInfo.set("strength", point - 7);
+  enter({{"mission", true}});
+  clock.advance(600);
+  EXPECT_EQ(rt.native.topAlertTitle(), "☆ミッション発動☆");
+  rt.native.answerAlert(1);
+  ASSERT_TRUE(platform::findByValue(rt.display.stagePtr(), "mission")) << "the mission button shows";
+  tapStoryButton();
+  EXPECT_EQ(rt.native.topAlertButtons(), (Buttons{"チャージ", "アイテムでクリア", "閉じる"}));
+  EXPECT_NE(rt.native.topAlertMessage().find("あと7"), std::string::npos) << rt.native.topAlertMessage();
+  rt.native.answerAlert(1);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.charge");
+
+  app->playerInfo.set("strength", point);
+  enter();
+  tapStoryButton();
+  EXPECT_EQ(rt.native.topAlertMessage(), "ミッションクリア");
+  rt.native.answerAlert(1);
+  EXPECT_EQ(app->playerInfo.num("mission"), 2);
+  EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "mission")) << "the button is gone";
+}
