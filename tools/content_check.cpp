@@ -260,6 +260,9 @@ struct Checker {
       for (const char* key : {"unlock", "ss_id"})
         if (!r.is_object() || !r.contains(key) || !r[key].is_number()) problem(who + ": " + key + " must be a number");
     }
+    // The prologue is read at the first start, so its chapter and both its short stories are open.
+    if (list[0].is_object() && (list[0].value("unlock", json()) != 1 || list[0].value("ss_id", json()) != 2))
+      problem("story_data.json record 1: the prologue must start open (unlock 1, ss_id 2)");
   }
 
   void missions(const json& list) {

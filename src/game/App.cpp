@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Controller/album.hpp"
+#include "Controller/album_list.hpp"
 #include "Controller/charge.hpp"
 #include "Controller/play.hpp"
 #include "Controller/screen.hpp"
 #include "Controller/start.hpp"
+#include "Controller/still.hpp"
 
 namespace game {
 
@@ -54,7 +57,10 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       start_(std::make_unique<start>(*this)),
       screen_(std::make_unique<screen>(*this)),
       play_(std::make_unique<play>(*this)),
-      charge_(std::make_unique<charge>(*this)) {
+      charge_(std::make_unique<charge>(*this)),
+      album_(std::make_unique<album>(*this)),
+      album_list_(std::make_unique<album_list>(*this)),
+      still_(std::make_unique<still>(*this)) {
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
   fnetwork.onRemotePopup = [this](const json& popup) {
     rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));

@@ -37,6 +37,9 @@ class start;
 class screen;
 class play;
 class charge;
+class album;
+class album_list;
+class still;
 
 struct App {
   // `serverAddress` is scheme, host, port and a final "/". `debug` is the value the debug flag takes at start (false in the shipped game).
@@ -93,6 +96,9 @@ struct App {
   std::unique_ptr<screen> screen_;
   std::unique_ptr<play> play_;
   std::unique_ptr<charge> charge_;
+  std::unique_ptr<album> album_;
+  std::unique_ptr<album_list> album_list_;
+  std::unique_ptr<still> still_;
 };
 
 }  // namespace game

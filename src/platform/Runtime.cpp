@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <thread>
 
@@ -220,6 +221,29 @@ bool Runtime::capture(DisplayObject& obj, const std::filesystem::path& file) {
   }
   SDL_FreeSurface(surface);
   return ok;
+}
+
+bool Runtime::saveToPictures(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  fs::path folder;
+  if (settings_.headless) {
+    folder = files.dir(Base::Documents) / "Pictures";
+  } else {
+    const char* pictures = std::getenv("XDG_PICTURES_DIR");
+    const char* home = std::getenv("HOME");
+    folder = (pictures && *pictures ? fs::path(pictures) : fs::path(home && *home ? home : "/tmp") / "Pictures") /
+             "solvane";
+  }
+  const std::string name = file.filename().string();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const auto content = Files::read(file);
+  if (!content || !Files::writeAtomic(folder / name, *content)) {
+    log.line("cannot copy " + name + " into " + folder.string());
+    return false;
+  }
+  trace.line("photo-library " + name);
+  return true;
 }
 
 void Runtime::openURL(const std::string& url) {

@@ -113,6 +113,10 @@ class Runtime {
 
   // Saves a display object (as shown on the stage) as a PNG or JPG picture file.
   bool capture(DisplayObject& obj, const std::filesystem::path& file);
+  // Copies a picture file into the desktop's pictures folder: "solvane" under $XDG_PICTURES_DIR,
+  // else under ~/Pictures; in headless mode the documents directory's "Pictures" instead. Traced
+  // as "photo-library NAME"; false when it could not be copied.
+  bool saveToPictures(const std::filesystem::path& file);
 
  private:
   bool touch(TouchPhase phase, float x, float y);

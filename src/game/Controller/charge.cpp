@@ -52,6 +52,7 @@ void charge::enter(platform::Scene& s) {
     if (e.name != "footer-tapEventListener") return;
     const std::string value = e.text("value");
     if (value == "home") app_.sceneFlow.changeScene("Controller.play");
+    else if (value == "story") app_.sceneFlow.changeScene("Controller.album");
     else if (value == "ads") app_.rt.openURL(app_.config.urlBase + "store.php");
   }));
   frameHandle_ = app_.rt.addFrameListener([this](double appMs) { frame(appMs); });
@@ -71,7 +72,7 @@ void charge::enter(platform::Scene& s) {
   stage_ = std::min(static_cast<int>(app_.playerInfo.num("storyPhase")), app_.config.max_stage);
   showAds();
   app_.sound.changeLoop(app_.sound.entry("charge"));
-  app_.director.createAds(userNumber(app_, "page_interval", 3));
+  app_.director.pageAds();
 }
 
 void charge::leave() {

@@ -24,6 +24,10 @@ void director::createAds(const json& interval) {
   if (every > 0 && r % every == 0 && app_.playerInfo.num("storyPhase") > after) app_.ads.show("interstitial");
 }
 
+void director::pageAds() {
+  createAds(toNumber(app_.user_model.userInfoData.value("page_interval", json())).value_or(3));
+}
+
 void director::init() {
   if (!app_.playerInfo.playerInfoData.contains("beganTime")) app_.playerInfo.set("beganTime", app_.rt.now());
   if (!app_.flags.isTested) return;

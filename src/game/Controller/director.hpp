@@ -17,6 +17,8 @@ class director : public EventObject {
   // Shows the interstitial when a draw from 1 to 100 is a multiple of `interval` and the stage is
   // past the account's `interstitial` stage. A missing interval is a programming error.
   void createAds(const json& interval);
+  // The chance a scene asks for on entry: the account's `page_interval` (3 when unset).
+  void pageAds();
   // At each account answer: the first-start time, and in test mode the test tuning.
   void init();
 

@@ -50,7 +50,7 @@ std::shared_ptr<platform::Group> footer::Instance::show(platform::Group& parent)
     auto mark = newImage(app, group_.get(), t.picture);
     mark->x = left + width / 2 + t.dx;
     mark->y = top + height / 2 + 10;
-    mark->alpha = module_.remembered == t.value ? 1 : 0;
+    mark->alpha = module_.remembered == t.value ? 255 : 0;
     pressed_[t.value] = mark;
   }
   return group_;
@@ -66,7 +66,12 @@ void footer::Instance::show_btn(const std::string& value) {
   module_.remembered = value;
   for (auto& [tab, mark] : pressed_)
     if (tab != value) mark->alpha = 0;
-  if ((value == "shop" || value == "ads") && pressed_.count(value)) pressed_[value]->alpha = 1;
+  if ((value == "shop" || value == "ads") && pressed_.count(value)) pressed_[value]->alpha = 255;
+}
+
+bool footer::Instance::marked(const std::string& value) const {
+  const auto it = pressed_.find(value);
+  return it != pressed_.end() && it->second->alpha > 0;
 }
 
 }  // namespace game

@@ -29,6 +29,8 @@ class footer : public EventObject {
     void hide();
     // Marks a tab as the remembered one; "shop" and "ads" show their mark at once.
     void show_btn(const std::string& value);
+    // Whether the tab's pressed mark shows.
+    bool marked(const std::string& value) const;
 
    private:
     friend class footer;

@@ -72,7 +72,7 @@ void play::enter(platform::Scene& s, const json& params) {
       app_.ads.show("icon_home", {{"x", -10}, {"y", H - 238}, {"width", W}, {"height", 135}, {"service", "nend"}});
   }
   if (previous != "Controller.screen" && !params.is_object())
-    app_.director.createAds(toNumber(user.value("page_interval", json())).value_or(3));
+    app_.director.pageAds();
   if (params.is_object() && params.value("mission", false)) {
     later(500, [this] {
       const auto& c = app_.config;

@@ -1,0 +1,80 @@
+#include "Controller/album.hpp"
+
+#include "App.hpp"
+#include "Controller/album_list.hpp"
+#include "Controller/still.hpp"
+
+namespace game {
+
+void showBottomPlacement(App& app, const std::string& prefix) {
+  const float W = app.config.W, H = app.config.H;
+  const bool android = app.rt.device().platformName == "Android";
+  if (app.user_model.userInfoData.value("ads_type", json("banner")) == "banner")
+    app.ads.show(prefix + "_footer", {{"x", 0}, {"y", H - (android ? 213 : 218)}, {"width", W}, {"height", 100}});
+  else
+    app.ads.show(prefix + "_icon_home",
+                 {{"x", android ? 0 : -10}, {"y", H - (android ? 213 : 233)}, {"width", W}, {"height", 135}});
+}
+
+album::album(App& app) : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app) {
+  scene_->on(platform::ScenePhase::WillShow,
+             [this](platform::Scene& s, const platform::SceneEvent& e) { enter(s, e.params); });
+  scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
+    view_.destroy();
+    listeners_.clear();
+  });
+}
+
+void album::enter(platform::Scene& s, const json& params) {
+  tab_ = params.is_object() && params.value("type", json()) == "still" ? "still" : "story";
+  listeners_.listen(view_, makeListener([this](const Event& e) {
+    if (e.name == "album_view-tapEventListener") tapped(e.text("value"), e["params"]);
+  }));
+  listeners_.listen(app_.footer, makeListener([this](const Event& e) {
+    if (e.name == "footer-tapEventListener") footerTapped(e.text("value"));
+  }));
+  view_.create(*s.view(), tab_);
+  // Both lists as saved: a run that has read nothing yet has not loaded the stage list.
+  app_.story_model.init();
+  app_.still_model.init();
+  if (tab_ == "still") app_.still_model.getList();
+  else app_.story_model.getList();
+  showBottomPlacement(app_, "album");
+  app_.director.pageAds();
+  app_.sound.changeLoop(app_.sound.entry("album"));
+}
+
+void album::selectTab(const std::string& tab) {
+  tab_ = tab;
+  view_.changeStoryBtn(tab == "story" ? 1 : 0);
+  view_.changeStillBtn(tab == "still" ? 1 : 0);
+  if (tab == "still") app_.still_model.getList();
+  else app_.story_model.getList();
+}
+
+void album::tapped(const std::string& value, const json& params) {
+  if (value == "story" || value == "still") {
+    if (value != tab_) selectTab(value);
+  } else if (value == "unlock") {
+    app_.sceneFlow.openOverlay(album_list::kName, {0, params});
+  } else if (value == "lock") {
+    const json conditions = params.is_object() ? params.value("conditions", json()) : json();
+    const bool given = conditions.is_string() && !conditions.get<std::string>().empty();
+    app_.rt.native.showAlert("☆未開放のストーリー☆",
+                             given ? conditions.get<std::string>() : "まだこのストーリーは見ることができません。",
+                             {"OK"});
+  } else if (value == "unlock-album") {
+    app_.sceneFlow.changeScene(still::kName, {0, {{"id", params.value("id", json())}}});
+  } else if (value == "lock-album") {
+    app_.rt.native.showAlert("☆未開放のスチル☆", "このスチルはまだ見ることができません。", {"OK"});
+  }
+}
+
+void album::footerTapped(const std::string& value) {
+  if (value == "home") app_.sceneFlow.changeScene("Controller.play");
+  else if (value == "charge") app_.sceneFlow.changeScene("Controller.charge");
+  else if (value == "ads") app_.rt.openURL(app_.config.urlBase + "store.php");
+  else if (value == "shop") dprint(app_.print, "album: the shop is not there yet");
+}
+
+}  // namespace game
