@@ -56,7 +56,7 @@ class ServerApi : public ::testing::Test {
     auto res = client.Post(kBase + route, form);
     // A refused body may still be on its way when the server answers and closes, and the reset
     // can reach the client before the answer; a second try reads it.
-    for (int retry = 0; !res && status == 400 && retry < 3; ++retry) res = client.Post(kBase + route, form);
+    for (int retry = 0; !res && status == 400 && retry < 4; ++retry) res = client.Post(kBase + route, form);
     if (!res) throw std::runtime_error("no answer from " + route);
     EXPECT_EQ(res->status, status) << route << ": " << res->body;
     EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << route;
@@ -266,14 +266,19 @@ TEST_F(ServerApi, UnacceptableFormsAnswer400WithTheReason) {
     EXPECT_EQ(json::parse(res->body).at("reason"), b.reason) << b.what;
   }
 
-  const auto chunked = client.Post(
-      (kBase + "user/register.php").c_str(),
-      [](std::size_t, httplib::DataSink& sink) {
-        sink.write("--x--\r\n", 7);
-        sink.done();
-        return true;
-      },
-      "multipart/form-data; boundary=x");
+  // Refused before it is read, so the reset of the unread body may beat the answer: try again.
+  const auto sendChunked = [this] {
+    return client.Post(
+        (kBase + "user/register.php").c_str(),
+        [](std::size_t, httplib::DataSink& sink) {
+          sink.write("--x--\r\n", 7);
+          sink.done();
+          return true;
+        },
+        "multipart/form-data; boundary=x");
+  };
+  auto chunked = sendChunked();
+  for (int attempt = 0; !chunked && attempt < 4; ++attempt) chunked = sendChunked();
   ASSERT_TRUE(chunked);
   EXPECT_EQ(chunked->status, 400);
   EXPECT_EQ(json::parse(chunked->body).at("reason"), "body length must be declared");
