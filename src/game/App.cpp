@@ -54,6 +54,8 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       charge_model(*this),
       footer(*this),
       director(*this),
+      avatar_model(*this),
+      avatar(*this),
       start_(std::make_unique<start>(*this)),
       screen_(std::make_unique<screen>(*this)),
       play_(std::make_unique<play>(*this)),

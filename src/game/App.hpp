@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Controller/avatar.hpp"
 #include "Controller/director.hpp"
 #include "Controller/footer.hpp"
 #include "Controller/imageManager.hpp"
@@ -12,6 +13,7 @@
 #include "Controller/point.hpp"
 #include "Controller/sound.hpp"
 #include "Controller/ticket.hpp"
+#include "Model/avatar_model.hpp"
 #include "Model/charge_model.hpp"
 #include "Model/doll_model.hpp"
 #include "Model/mission_model.hpp"
@@ -84,6 +86,8 @@ struct App {
   game::charge_model charge_model;
   game::footer footer;
   game::director director;
+  game::avatar_model avatar_model;
+  game::avatar avatar;
   // The share texts per share type, from the ad settings; null until they arrive.
   json share_data;
 

@@ -54,7 +54,9 @@ void play::enter(platform::Scene& s, const json& params) {
   }));
 
   mission_ = app_.mission_model.make();
+  app_.avatar_model.init();
   view_.create(*s.view());
+  app_.avatar.comment();
   // The dolls' draw weights follow the player's bonuses as they are now.
   app_.doll_model.init();
   if (!mission_->get_mission().is_null()) view_.update_mission(1);

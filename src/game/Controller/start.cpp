@@ -23,6 +23,7 @@ start::start(App& app)
     app_.lib.showModal();
     fetchResources();
     app_.screen_model.initialize();
+    app_.avatar_model.init();
   });
   scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
     listeners_.clear();

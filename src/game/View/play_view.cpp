@@ -27,6 +27,7 @@ void play_view::create(platform::Group& parent) {
   auto cover = newImage(app_, group_.get(), "Images/play/cover.png");
   cover->x = W / 2;
   cover->y = H / 2;
+  app_.avatar.create(*group_);
   area(90, 80, 150, 120, "menu");
   area(W - 90, 80, 150, 120, "video");
 
@@ -112,6 +113,7 @@ void play_view::destroy() {
   if (!group_) return;
   app_.playerInfo.removeEventListener(saved_);
   app_.rt.timers.cancelOwner(timerTag_);
+  app_.avatar.destroy();
   footer_.reset();
   group_->removeSelf();
   group_.reset();

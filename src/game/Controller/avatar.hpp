@@ -1,0 +1,49 @@
+#pragma once
+// The hero standing at the bottom of the home scene: he floats, blinks, now and then says one
+// of the server's comments for the stage in a speech bubble, and answers a tap with his voice.
+#include <memory>
+#include <string>
+
+#include "Module/object.hpp"
+#include "platform/Display.hpp"
+#include "platform/Timers.hpp"
+
+namespace game {
+
+struct App;
+
+class avatar : public EventObject {
+ public:
+  static constexpr const char* kTag = "avatar";
+  static constexpr const char* kNoComment = "ファイトだよっ！";
+  explicit avatar(App& app) : app_(app) {}
+  ~avatar() override { destroy(); }
+
+  // Makes the avatar for the stage (the current one when null) in `parent`.
+  std::shared_ptr<platform::Group> create(platform::Group& parent, const json& stage = nullptr, bool voiceOnly = false);
+  // A comment now, then every ten seconds an even chance of another.
+  void comment();
+  void tapToComment();
+  void tapToVoice();
+  void stopComment();
+  void destroyComment();
+  void destroy();
+  bool alive() const { return status_ == "alive"; }
+  const platform::Text* bubbleText() const { return bubbleText_.get(); }
+
+ private:
+  void commentStep();
+  void say(const std::string& text);
+  void blink(bool open);
+  void floatStep(bool down);
+
+  App& app_;
+  std::shared_ptr<platform::Group> group_, bubble_;
+  std::shared_ptr<platform::Text> bubbleText_;
+  platform::ObjectPtr open_, closed_;
+  std::string status_;
+  platform::TimerHandle cycle_ = 0;
+  int cycleTicks_ = 0;
+};
+
+}  // namespace game
