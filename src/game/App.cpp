@@ -7,6 +7,7 @@
 #include "Controller/album_list.hpp"
 #include "Controller/charge.hpp"
 #include "Controller/play.hpp"
+#include "Controller/profile.hpp"
 #include "Controller/screen.hpp"
 #include "Controller/start.hpp"
 #include "Controller/still.hpp"
@@ -60,6 +61,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       screen_(std::make_unique<screen>(*this)),
       play_(std::make_unique<play>(*this)),
       charge_(std::make_unique<charge>(*this)),
+      profile_(std::make_unique<profile>(*this)),
       album_(std::make_unique<album>(*this)),
       album_list_(std::make_unique<album_list>(*this)),
       still_(std::make_unique<still>(*this)) {

@@ -39,6 +39,7 @@ class start;
 class screen;
 class play;
 class charge;
+class profile;
 class album;
 class album_list;
 class still;
@@ -100,6 +101,7 @@ struct App {
   std::unique_ptr<screen> screen_;
   std::unique_ptr<play> play_;
   std::unique_ptr<charge> charge_;
+  std::unique_ptr<profile> profile_;
   std::unique_ptr<album> album_;
   std::unique_ptr<album_list> album_list_;
   std::unique_ptr<still> still_;

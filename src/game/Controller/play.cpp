@@ -101,6 +101,7 @@ void play::tapped(const std::string& value) {
   if (value == "story") story();
   else if (value == "mission") missionTapped();
   else if (value == "video") videoOffer();
+  else if (value == "menu") app_.sceneFlow.openOverlay("Controller.profile", {0, {{"current", kName}}});
   // The recovery panel, the shop and the profile open flows of their own.
   else dprint(app_.print, "play: no flow behind", value);
 }

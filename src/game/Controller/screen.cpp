@@ -141,15 +141,8 @@ void screen::onChoice(const std::string& value, const json& params) {
 }
 
 void screen::onNames(const json& status) {
-  json& record = app_.playerInfo.playerInfoData;
-  const std::string first = status.value("first", ""), last = status.value("last", "");
-  if (!first.empty()) record["first_name"] = first;
-  if (!last.empty()) record["last_name"] = last;
-  app_.playerInfo.save();
-  const std::string message = "彼から呼ばれる名前はこれでいいですか？\n名前：" + record.value("last_name", std::string("青葉")) +
-                              " " + record.value("first_name", std::string("美咲")) + "\n\n後から自由に変更できます。";
-  app_.rt.native.showAlert("☆名前変更☆", message, {"はい", "いいえ"}, [this](int index) {
-    if (index != 1 || app_.sceneFlow.currentSceneName() != kName) return;
+  saveNames(app_, status, [this] {
+    if (app_.sceneFlow.currentSceneName() != kName) return;
     naming_.hide_tutorial();
     app_.playerInfo.set("tutorial", 1);
   });

@@ -92,4 +92,17 @@ void tutorial_view::hide_tutorial(bool close) {
   panel_.reset();
 }
 
+void saveNames(App& app, const json& status, std::function<void()> confirmed) {
+  json& record = app.playerInfo.playerInfoData;
+  const std::string first = status.value("first", ""), last = status.value("last", "");
+  if (!first.empty()) record["first_name"] = first;
+  if (!last.empty()) record["last_name"] = last;
+  app.playerInfo.save();
+  const std::string message = "彼から呼ばれる名前はこれでいいですか？\n名前：" + record.value("last_name", std::string("青葉")) +
+                              " " + record.value("first_name", std::string("美咲")) + "\n\n後から自由に変更できます。";
+  app.rt.native.showAlert("☆名前変更☆", message, {"はい", "いいえ"}, [confirmed = std::move(confirmed)](int index) {
+    if (index == 1) confirmed();
+  });
+}
+
 }  // namespace game

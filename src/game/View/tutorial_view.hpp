@@ -1,6 +1,7 @@
 #pragma once
 // First-run guidance; this holds the naming panel where the player enters the heroine's family
 // and given names, in two native text fields over the panel's art.
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,10 @@ class tutorial_view : public EventObject {
   std::shared_ptr<platform::Rect> save_;
   float shift_ = 0;
 };
+
+// The naming panel's answer: each typed name that is not empty replaces the old one and the record
+// is saved at once; then the player is asked to confirm, and `confirmed` runs on "はい".
+void saveNames(App& app, const json& status, std::function<void()> confirmed);
 
 // A typed name made fit for the story: trimmed, without control characters, at most `maxChars`.
 std::string cleanName(const std::string& typed, std::size_t maxChars = tutorial_view::kNameChars);

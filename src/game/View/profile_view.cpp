@@ -1,0 +1,95 @@
+#include "View/profile_view.hpp"
+
+#include "App.hpp"
+#include "Module/display.hpp"
+
+namespace game {
+
+namespace {
+
+// The card picture's value rows (their centres, from the card's top) and where values end.
+constexpr float kRows[] = {282, 366, 452, 536, 620};
+constexpr float kValueRight = 240;  // from the card's centre
+constexpr float kNameX = 360, kNameY = 150;  // the name field's middle, from the card's top left
+
+std::string whole(double v) { return std::to_string(static_cast<long long>(v)); }
+
+}  // namespace
+
+void profile_view::create(platform::Group& parent) {
+  destroy(false);
+  auto& display = app_.rt.display;
+  const float W = app_.config.W, H = app_.config.H;
+  group_ = display.newGroup(&parent);
+  backdrop_ = newBackdrop(app_, group_.get(), 0, 0, 0, 150);
+  card_ = display.newGroup(group_.get());
+  card_->x = W / 2;
+  card_->y = H / 2;
+  auto bg = newImage(app_, card_.get(), "Images/profile/bg.png");
+  bg->x = 0;
+  bg->y = 0;
+  const float top = -bg->height() / 2, left = -bg->width() / 2;
+
+  name_ = display.newText(card_.get(), "", 0, 0, 30, true);
+  name_->setFillColor(30, 37, 70);
+  name_->x = left + kNameX;
+  name_->y = top + kNameY;
+  update_name();
+  auto name = newHitArea(app_, card_.get(), left + 150, top + 118, 420, 64, "name");
+
+  const json& r = app_.playerInfo.playerInfoData;
+  const json& u = app_.user_model.userInfoData;
+  auto number = [](const json& record, const char* key, double fallback) {
+    return toNumber(record.value(key, json())).value_or(fallback).get<double>();
+  };
+  const std::string values[] = {whole(number(r, "love_point", 0)), whole(number(r, "strength", 0)),
+                                whole(number(u, "item", 0)), whole(number(r, "storyPhase", 3)),
+                                whole(number(r, "rarity", 0))};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    auto text = display.newText(card_.get(), values[i], 0, 0, 30, true, 0, platform::Align::Right);
+    text->setFillColor(232, 106, 140);
+    text->x = kValueRight - text->width() / 2;
+    text->y = top + kRows[i];
+  }
+  // Her figure from the tap game, turned to face the values.
+  auto figure = newImage(app_, card_.get(), "Images/charge/player/1/1.png");
+  figure->x = left + 145;
+  figure->y = top + 500;
+  figure->xScale = -1.6f;
+  figure->yScale = 1.6f;
+  auto back = newHitArea(app_, card_.get(), -left - 100, top, 100, 100, "back");
+  for (const auto& [area, value] : {std::pair{name, "name"}, std::pair{back, "back"}}) {
+    area->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
+      app_.sound.play(app_.sound.entry("push"));
+      dispatchEvent({"profile_view-tapEventListener", {{"value", v}}});
+      return true;
+    });
+  }
+
+  backdrop_->alpha = 0;
+  platform::Tween fade;
+  fade.alpha = 150;
+  fade.time = 200;
+  app_.rt.transitions.to(backdrop_, fade);
+  openFromThin(app_.rt, card_, 200);
+  app_.rt.timers.performWithDelay(200, [this, g = platform::WeakObject(group_)](const platform::Timers::Fired&) {
+    if (!g.expired() && g.lock() == group_) dispatchEvent({"profile_view-create-finish"});
+  });
+}
+
+void profile_view::update_name() {
+  if (!name_) return;
+  const json& r = app_.playerInfo.playerInfoData;
+  name_->setText(r.value("last_name", std::string("青葉")) + " " + r.value("first_name", std::string("美咲")));
+}
+
+void profile_view::destroy(bool animate) {
+  if (!group_) return;
+  dismiss(app_.rt, group_, backdrop_, card_, animate);
+  group_.reset();
+  card_.reset();
+  backdrop_.reset();
+  name_.reset();
+}
+
+}  // namespace game

@@ -1,0 +1,31 @@
+#pragma once
+// The profile card: the name the hero calls her by, her intimacy, charm points, roses, stage and
+// rarity bonus beside her figure. Taps go out as "profile_view-tapEventListener" with `value`
+// "name" or "back".
+#include <memory>
+
+#include "Module/object.hpp"
+#include "platform/Display.hpp"
+
+namespace game {
+
+struct App;
+
+class profile_view : public EventObject {
+ public:
+  explicit profile_view(App& app) : app_(app) {}
+  ~profile_view() override { destroy(false); }
+
+  void create(platform::Group& parent);
+  void update_name();
+  void destroy(bool animate = true);
+  const platform::Text* nameText() const { return name_.get(); }
+
+ private:
+  App& app_;
+  std::shared_ptr<platform::Group> group_, card_;
+  std::shared_ptr<platform::Rect> backdrop_;
+  std::shared_ptr<platform::Text> name_;
+};
+
+}  // namespace game
