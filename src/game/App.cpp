@@ -57,6 +57,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       director(*this),
       avatar_model(*this),
       avatar(*this),
+      share(*this),
       start_(std::make_unique<start>(*this)),
       screen_(std::make_unique<screen>(*this)),
       play_(std::make_unique<play>(*this)),

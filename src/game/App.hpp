@@ -30,6 +30,7 @@
 #include "Plugin/ads.hpp"
 #include "Plugin/analytics.hpp"
 #include "Plugin/notification.hpp"
+#include "Plugin/share.hpp"
 #include "main_config.hpp"
 #include "platform/Runtime.hpp"
 
@@ -91,6 +92,7 @@ struct App {
   game::avatar avatar;
   // The share texts per share type, from the ad settings; null until they arrive.
   json share_data;
+  game::share share;
 
   // The entry steps after the configuration: start the plugins, empty the temporary
   // directory of files, go to the start scene.

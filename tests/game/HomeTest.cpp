@@ -106,3 +106,21 @@ TEST_F(HomeTest, AMissionCoversTheStoryButtonUntilItsPointsAreThere) {
   EXPECT_EQ(app->playerInfo.num("mission"), 2);
   EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "mission")) << "the button is gone";
 }
+
+TEST_F(HomeTest, OnceADayAShareEarnsACandy) {
+  app->flags.isRewarded = app->flags.isDeveloped = false;
+  app->user_model.userInfoData["is_incentive"] = 1;
+  enter();
+  app->user_model.dispatchEvent({"user_model-initListener"});
+  ASSERT_EQ(rt.native.topAlertTitle(), "☆1日1回特別チャンス☆");
+  rt.native.answerAlert(1);
+  clock.advance(600);
+  ASSERT_EQ(rt.native.topAlertTitle(), "SNSシェア");
+  rt.native.answerAlert(1);
+  EXPECT_EQ(rt.native.topAlertTitle(), "☆シェア完了☆");
+  EXPECT_EQ(app->playerInfo.num("sub_ticket"), 1);
+  rt.native.answerAlert(1);
+  // The same day again: no offer.
+  app->user_model.dispatchEvent({"user_model-initListener"});
+  EXPECT_FALSE(rt.native.alertOpen());
+}

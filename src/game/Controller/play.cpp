@@ -45,6 +45,9 @@ void play::enter(platform::Scene& s, const json& params) {
   listeners_.listen(response_, makeListener([this](const Event& e) {
     if (e.name == "response_view-tapEventListener") response_.hide();
   }));
+  listeners_.listen(app_.user_model, makeListener([this](const Event& e) {
+    if (e.name == "user_model-initListener") dailyShare();
+  }));
   listeners_.listen(app_.ads, makeListener([this](const Event& e) {
     if (e.name == "reward") {
       app_.rt.native.showAlert("☆動画視聴完了☆", app_.config.love_path + "を取得しました。", {"OK"});
@@ -179,6 +182,28 @@ void play::endingDialog() {
       app_.playerInfo.save();
     });
   }
+}
+
+void play::dailyShare() {
+  const int today = localDateNumber(app_.rt.now());
+  const json incentive = app_.user_model.userInfoData.value("is_incentive", json());
+  if (incentive.is_null() || incentive == false || incentive == 0 || app_.playerInfo.num("login_time") >= today) return;
+  app_.playerInfo.set("login_time", today);
+  if (app_.flags.isRewarded || app_.flags.isDeveloped) return;
+  const std::string& candy = app_.config.love_path;
+  app_.rt.native.showAlert("☆1日1回特別チャンス☆", "1日1回本アカツイートで" + candy + "を1個GETできます",
+                           {"シェアする", "地道にやります"}, [this](int button) {
+                             if (button != 1) return;
+                             share::Option option;
+                             option.type = "login";
+                             option.message = app_.config.default_message;
+                             option.url = app_.config.urlBase + "sc.php";
+                             option.listener = [this](const json&) {
+                               app_.rt.native.showAlert("☆シェア完了☆", app_.config.love_path + "を取得しました。", {"OK"});
+                               app_.love_path.add_sub(1);
+                             };
+                             later(500, [this, option] { app_.share.post(option); });
+                           });
 }
 
 void play::footerTapped(const std::string& value) {

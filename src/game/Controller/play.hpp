@@ -31,6 +31,8 @@ class play {
   void missionTapped();
   void videoOffer();
   void endingDialog();
+  // Once a day, when the account answers while home shows: a candy for a share.
+  void dailyShare();
   void later(double ms, std::function<void()> fn);
   App& app_;
   std::shared_ptr<platform::Scene> scene_;

@@ -78,6 +78,7 @@ void start::resourcesReady() {
   app_.lib.hideModal();
   app_.playerInfo.init();
   app_.strength.init();
+  app_.share.check();
   startAccount();
 }
 

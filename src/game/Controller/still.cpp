@@ -32,7 +32,17 @@ void still::enter(platform::Scene& s, const json& params) {
 void still::tapped(const std::string& value) {
   if (value == "close") app_.sceneFlow.changeScene(album::kName, {0, {{"type", "still"}}});
   else if (value == "save") save();
-  else if (value == "twitter" || value == "line") dprint(app_.print, "still: no share service for", value);
+  else if (value == "twitter" || value == "line") shareStill(value);
+}
+
+void still::shareStill(const std::string& service) {
+  // Sharing a still grants nothing.
+  share::Option option;
+  option.type = "still";
+  option.message = app_.config.default_message;
+  option.url = app_.config.urlBase + "sc.php";
+  if (service == "twitter") app_.share.twitter(std::move(option));
+  else app_.share.line(std::move(option));
 }
 
 void still::save() {

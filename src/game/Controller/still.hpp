@@ -24,6 +24,7 @@ class still {
 
  private:
   void enter(platform::Scene& s, const json& params);
+  void shareStill(const std::string& service);
   void tapped(const std::string& value);
   // Captures the first picture into the temporary directory, then hands it to the pictures folder.
   void save();

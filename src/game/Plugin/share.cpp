@@ -1,0 +1,120 @@
+#include "Plugin/share.hpp"
+
+#include "App.hpp"
+#include "Controller/ticket.hpp"
+#include "Module/utils.hpp"
+
+namespace game {
+
+namespace {
+
+constexpr std::int64_t kLineAwaySeconds = 10;
+
+void replaceAll(std::string& text, const std::string& what, const std::string& with) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+share::share(App& app) : app_(app) {
+  lineDone_ = makeListener([this](const Event& e) {
+    if (e.name != "line-post-finish" || !current_.listener) return;
+    current_.listener({{"name", "popup"}, {"type", "social"}, {"action", "sent"}, {"limitReached", "nil"}});
+  });
+  lineEvents.addEventListener(lineDone_);
+}
+
+share::~share() {
+  if (systemHandle_) app_.rt.removeSystemListener(systemHandle_);
+}
+
+share::Option share::prepared(Option option) {
+  const json& templates = app_.share_data;
+  const json entry = templates.is_object() && templates.contains(option.type) ? templates[option.type] : json();
+  if (entry.is_object()) {
+    const json comment = entry.value("comment", json());
+    if (comment.is_string()) {
+      option.message = comment.get<std::string>();
+    } else if (comment.is_array() && !comment.empty()) {
+      // Positions count from 1: the entry at `stage`, then a random one when the template asks.
+      if (const auto stage = toNumber(option.stage)) {
+        const auto at = static_cast<long long>(stage->get<double>());
+        if (at >= 1 && at <= static_cast<long long>(comment.size()) && comment[at - 1].is_string())
+          option.message = comment[at - 1].get<std::string>();
+      }
+      if (entry.value("random", false)) {
+        const json& pick = comment[app_.rt.random.range(0, static_cast<long long>(comment.size()) - 1)];
+        if (pick.is_string()) option.message = pick.get<std::string>();
+      }
+    }
+    if (entry.contains("url") && entry["url"].is_string()) option.url = entry["url"].get<std::string>();
+  }
+  replaceAll(option.message, "@name", option.name);
+  replaceAll(option.message, "@rarity", option.rarity);
+  replaceAll(option.message, "@action", option.action);
+  replaceAll(option.message, "@response", option.response);
+  return option;
+}
+
+void share::twitter(Option option) {
+  current_ = prepared(std::move(option));
+  sendTwitter();
+}
+
+void share::line(Option option) {
+  current_ = prepared(std::move(option));
+  sendLine();
+}
+
+void share::post(Option option) {
+  current_ = prepared(std::move(option));
+  watch();
+  app_.rt.native.showAlert("SNSシェア", "シェアするSNSを選んで下さい", {"Twitter", "LINE", "戻る"}, [this](int button) {
+    if (button == 1) sendTwitter();
+    else if (button == 2) sendLine();
+  });
+}
+
+void share::sendTwitter() {
+  current_.url += "?s=" + app_.randomString(3, "a-z0-9");
+  current_.service = "twitter";
+  app_.rt.openURL("https://twitter.com/intent/tweet?text=" + url_encode(current_.message) + "&url=" + url_encode(current_.url));
+  app_.analytics.logEvent("share", {{"type", "twitter"}, {"page", current_.type}});
+  watch();
+  // The browser's composer is the popup: the post has been handed over.
+  if (current_.listener)
+    current_.listener({{"name", "popup"}, {"type", "social"}, {"action", "opened"}, {"limitReached", "nil"}});
+}
+
+void share::sendLine() {
+  linePending_ = true;
+  // The desktop has no LINE link handler of its own: the server's page passes the text on.
+  const std::string text = current_.message + current_.url;
+  app_.analytics.logEvent("share", {{"type", "line"}, {"page", current_.type}});
+  app_.rt.openURL(app_.config.urlBase + "line.php?line_message=" + url_encode(text));
+  watch();
+}
+
+void share::watch() {
+  if (systemHandle_) return;
+  systemHandle_ = app_.rt.addSystemListener([this](platform::SystemEvent e) {
+    if (e == platform::SystemEvent::Suspend && linePending_) {
+      suspendedAt_ = app_.rt.now();
+    } else if (e == platform::SystemEvent::Resume && linePending_ && suspendedAt_ &&
+               app_.rt.now() - *suspendedAt_ > kLineAwaySeconds) {
+      linePending_ = false;
+      suspendedAt_.reset();
+      lineEvents.dispatchEvent({"line-post-finish"});
+    }
+  });
+}
+
+int share::check() {
+  const int today = localDateNumber(app_.rt.now());
+  if (today <= app_.playerInfo.num("share_date")) return -1;
+  app_.playerInfo.set("is_share", 1);
+  return 0;
+}
+
+}  // namespace game

@@ -1,0 +1,55 @@
+#pragma once
+// Posting a message with a link to Twitter or LINE. Scenes describe a post with an option;
+// the server's templates (from the ad settings) may replace its message and link per share
+// type. On the desktop a Twitter post opens the web composer in the browser and a LINE post goes
+// through the server's LINE page; the option's listener hears when the post was handed over.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Module/object.hpp"
+
+namespace game {
+
+struct App;
+
+class share : public EventObject {
+ public:
+  struct Option {
+    std::string type;  // "still", "charge", "recover", "login" or "clear"
+    std::string service = "twitter";
+    std::string message;
+    json stage;  // picks the template comment for that stage, when set
+    std::string name, rarity, action, response;
+    std::string url;
+    std::function<void(const json& event)> listener;
+  };
+
+  explicit share(App& app);
+  ~share() override;
+  void twitter(Option option);
+  void line(Option option);
+  // Asks which service to use, then posts there.
+  void post(Option option);
+  // The day check at start: a share reward is available again on a new day. 0 when it is, -1 not.
+  int check();
+
+  // Reports "line-post-finish" when the player comes back from LINE after more than 10 s.
+  EventObject lineEvents;
+  // The message and link a template and the placeholders make of an option.
+  Option prepared(Option option);
+
+ private:
+  void sendTwitter();
+  void sendLine();
+  void watch();
+  App& app_;
+  Option current_;
+  bool linePending_ = false;
+  std::optional<std::int64_t> suspendedAt_;
+  int systemHandle_ = 0;
+  Listener lineDone_;
+};
+
+}  // namespace game
