@@ -124,3 +124,28 @@ TEST_F(HomeTest, OnceADayAShareEarnsACandy) {
   app->user_model.dispatchEvent({"user_model-initListener"});
   EXPECT_FALSE(rt.native.alertOpen());
 }
+
+TEST_F(HomeTest, TheGuidanceResumesAtItsNextStepAndEndsAfterTheThirdPointer) {
+  const auto tapPage = [this](const std::string& value) {
+    auto page = platform::findByValue(rt.display.stagePtr(), value);
+    ASSERT_TRUE(page) << value;
+    rt.pointerDown(100, 100);
+    rt.pointerUp(100, 100);
+    clock.advance(300);
+  };
+  app->playerInfo.set("tutorial", 4);
+  enter();
+  clock.advance(600);
+  tapPage("tutorial4");
+  EXPECT_EQ(app->playerInfo.num("tutorial"), 5);
+  EXPECT_TRUE(platform::findByValue(rt.display.stagePtr(), "tutorial-explain1")) << "pointer step 1 at once";
+
+  app->playerInfo.set("tutorial", 6);
+  enter();
+  clock.advance(600);
+  tapPage("tutorial-explain2");
+  EXPECT_EQ(app->playerInfo.num("tutorial"), 7);
+  tapPage("tutorial-explain3");
+  EXPECT_EQ(app->playerInfo.num("tutorial"), 8);
+  EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "tutorial-explain3")) << "the guidance is over";
+}

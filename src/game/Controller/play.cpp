@@ -14,12 +14,14 @@ std::string gapNote(double gap) {
 
 }  // namespace
 
-play::play(App& app) : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app), response_(app) {
+play::play(App& app)
+    : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app), response_(app), tutorial_(app) {
   scene_->on(platform::ScenePhase::WillShow,
              [this](platform::Scene& s, const platform::SceneEvent& e) { enter(s, e.params); });
   scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
     listeners_.clear();
     response_.hide(false);
+    tutorial_.hideTutorial();
     view_.destroy();
     mission_.reset();
   });
@@ -45,6 +47,10 @@ void play::enter(platform::Scene& s, const json& params) {
   listeners_.listen(response_, makeListener([this](const Event& e) {
     if (e.name == "response_view-tapEventListener") response_.hide();
   }));
+  listeners_.listen(tutorial_, makeListener([this](const Event& e) {
+    if (e.name == "tutorial_view-init-finish") tutorialReady();
+    if (e.name == "tutorial_view-tap-finish") tutorialTapped(e.text("value"), toNumber(e["params"]).value_or(0).get<int>());
+  }));
   listeners_.listen(app_.user_model, makeListener([this](const Event& e) {
     if (e.name == "user_model-initListener") dailyShare();
   }));
@@ -59,7 +65,7 @@ void play::enter(platform::Scene& s, const json& params) {
   mission_ = app_.mission_model.make();
   app_.avatar_model.init();
   view_.create(*s.view());
-  app_.avatar.comment();
+  tutorial_.init();
   // The dolls' draw weights follow the player's bonuses as they are now.
   app_.doll_model.init();
   if (!mission_->get_mission().is_null()) view_.update_mission(1);
@@ -98,6 +104,29 @@ void play::enter(platform::Scene& s, const json& params) {
     });
   }
   app_.sound.changeLoop(app_.sound.entry("home"));
+}
+
+void play::tutorialReady() {
+  const double step = app_.playerInfo.num("tutorial");
+  if (step < 1 || step >= 8) return app_.avatar.comment();
+  app_.sound.changeLoop(app_.sound.entry("home"));
+  later(500, [this, step] {
+    if (step <= 4) tutorial_.show_filter_tutorial(static_cast<int>(step), *scene_->view());
+    else tutorial_.showTutorial(static_cast<int>(step) - 4, *scene_->view());
+  });
+}
+
+void play::tutorialTapped(const std::string& value, int number) {
+  if (value.starts_with("tutorial-explain")) {
+    app_.playerInfo.set("tutorial", number + 5);
+    if (number < 3) return tutorial_.showTutorial(number + 1, *scene_->view());
+    tutorial_.hideTutorial();
+    app_.avatar.comment();
+  } else if (value.starts_with("tutorial")) {
+    app_.playerInfo.set("tutorial", number + 1);
+    if (number < 4) tutorial_.show_filter_tutorial(number + 1, *scene_->view());
+    else tutorial_.showTutorial(1, *scene_->view());
+  }
 }
 
 void play::tapped(const std::string& value) {

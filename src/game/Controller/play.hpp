@@ -9,6 +9,7 @@
 #include "Module/object.hpp"
 #include "View/play_view.hpp"
 #include "View/response_view.hpp"
+#include "View/tutorial_view.hpp"
 
 namespace platform {
 class Scene;
@@ -33,11 +34,15 @@ class play {
   void endingDialog();
   // Once a day, when the account answers while home shows: a candy for a share.
   void dailyShare();
+  // The guidance after the prologue: four pages, then three pointer steps.
+  void tutorialReady();
+  void tutorialTapped(const std::string& value, int number);
   void later(double ms, std::function<void()> fn);
   App& app_;
   std::shared_ptr<platform::Scene> scene_;
   play_view view_;
   response_view response_;
+  tutorial_view tutorial_;
   ListenerScope listeners_;
   std::shared_ptr<mission_model::Instance> mission_;
 };

@@ -92,6 +92,68 @@ void tutorial_view::hide_tutorial(bool close) {
   panel_.reset();
 }
 
+std::shared_ptr<platform::Group> tutorial_view::newPage(platform::Group& parent, const std::string& value, int number) {
+  hide_tutorial(false);
+  hideTutorial();
+  page_ = app_.rt.display.newGroup(&parent);
+  auto area = newHitArea(app_, page_.get(), 0, 0, app_.config.W, app_.config.H, value, number);
+  area->addTouchListener([](const platform::TouchEvent&) { return true; });
+  area->addTapListener([this, value, number](const platform::TapEvent&) {
+    app_.sound.play(app_.sound.entry("push"));
+    dispatchEvent({"tutorial_view-tap-finish", {{"value", value}, {"params", number}, {"status", nullptr}}});
+    return true;
+  });
+  return page_;
+}
+
+void tutorial_view::show_filter_tutorial(int n, platform::Group& parent) {
+  auto page = newPage(parent, "tutorial" + std::to_string(n), n);
+  auto art = newImage(app_, page.get(), app_.config.ImgDir + "tutorial/bg" + std::to_string(n) + ".png");
+  art->x = app_.config.W / 2;
+  art->y = app_.config.H / 2;
+  page->alpha = 0;
+  platform::Tween fade;
+  fade.alpha = 255;
+  fade.time = 200;
+  app_.rt.transitions.to(page, fade);
+}
+
+void tutorial_view::showTutorial(int k, platform::Group& parent) {
+  const float W = app_.config.W, H = app_.config.H;
+  auto page = newPage(parent, "tutorial-explain" + std::to_string(k), k);
+  auto explain = newImage(app_, page.get(), app_.config.ImgDir + "tutorial/" + std::to_string(k) + ".png");
+  explain->x = W / 2;
+  explain->y = 250;
+  auto button = newImage(app_, page.get(), app_.config.ImgDir + (k == 1 ? "play/story.png" : "play/mission.png"));
+  button->x = W - 140;
+  button->y = H - 330;
+  auto finger = newImage(app_, page.get(), app_.config.ImgDir + "tutorial/finger.png");
+  finger->x = k == 3 ? W / 2 - 120 : W - 140;
+  finger->y = k == 3 ? H - 120 : H / 2 + 100;
+  for (const auto& obj : {explain, button, finger}) obj->isHitTestable = false;
+  // The finger bobs 50 up and back, again and again.
+  bobFinger(finger, finger->y, true);
+  dispatchEvent({"tutorial_view-showTutorial", {{"value", "tutorial"}}});
+}
+
+void tutorial_view::bobFinger(const platform::ObjectPtr& finger, float y, bool up) {
+  platform::Tween t;
+  t.y = up ? y - 50 : y;
+  t.time = 800;
+  t.tag = "tutorial";
+  t.onComplete = [this, w = platform::WeakObject(finger), y, up](platform::DisplayObject&) {
+    if (auto f = w.lock()) bobFinger(f, y, !up);
+  };
+  app_.rt.transitions.to(finger, t);
+}
+
+void tutorial_view::hideTutorial(const std::function<void()>& done) {
+  app_.rt.transitions.cancelTag("tutorial");
+  if (page_) page_->removeSelf();
+  page_.reset();
+  if (done) done();
+}
+
 void saveNames(App& app, const json& status, std::function<void()> confirmed) {
   json& record = app.playerInfo.playerInfoData;
   const std::string first = status.value("first", ""), last = status.value("last", "");

@@ -19,17 +19,31 @@ class tutorial_view : public EventObject {
   static constexpr std::size_t kNameChars = 8;
 
   explicit tutorial_view(App& app) : app_(app) {}
-  ~tutorial_view() override { hide_tutorial(false); }
+  ~tutorial_view() override {
+    hide_tutorial(false);
+    hideTutorial();
+  }
 
   // Shows the naming panel in `parent` (nothing when a panel shows already).
   void show_player_name(platform::Group& parent, bool open = false);
   void hide_tutorial(bool close = false);
   bool showing() const { return panel_ != nullptr; }
 
+  // Guidance page n (1-4), full screen, in `parent`; a tap reports "tutorial" + n.
+  void show_filter_tutorial(int n, platform::Group& parent);
+  // Pointer step k (1-3) at the story button's place; a tap reports "tutorial-explain" + k.
+  void showTutorial(int k, platform::Group& parent);
+  // Takes the page or step away.
+  void hideTutorial(const std::function<void()>& done = {});
+  void init() { dispatchEvent({"tutorial_view-init-finish"}); }
+
  private:
   void moveFields(float dy);
+  // The one slot a page or step takes; what was there goes first.
+  std::shared_ptr<platform::Group> newPage(platform::Group& parent, const std::string& value, int number);
+  void bobFinger(const platform::ObjectPtr& finger, float y, bool up);
   App& app_;
-  std::shared_ptr<platform::Group> panel_;
+  std::shared_ptr<platform::Group> panel_, page_;
   std::shared_ptr<platform::TextField> last_, first_;
   std::shared_ptr<platform::Rect> save_;
   float shift_ = 0;
