@@ -145,7 +145,9 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
       if (optional) return std::nullopt;
       return where(c) + "tapvalue: an alert is open (\"" + rt_.native.topAlertTitle() + "\")";
     }
-    auto obj = findByValue(rt_.display.stagePtr(), c.args[0]);
+    // The native layer lies over the stage, so its controls are found first.
+    auto obj = findByValue(rt_.native.layer(), c.args[0]);
+    if (!obj) obj = findByValue(rt_.display.stagePtr(), c.args[0]);
     if (!obj) return optional ? std::nullopt : std::optional(where(c) + "no control carrying \"" + c.args[0] + "\"");
     const Bounds b = obj->contentBounds();
     const float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "App.hpp"
+#include "Module/display.hpp"
 #include "Module/fatal.hpp"
 
 namespace game {
@@ -89,6 +90,74 @@ void ads::adopt(const json& answer) {
 void ads::show(const std::string& placement, const json& option) {
   if (placement.empty()) fatal("Fatal error : not found type");
   showing_ads[placement] = option.is_null() ? json::object() : option;
+  const auto routed = service.find(placement);
+  if (initialised && placement == "rewardedVideo" && routed != service.end() && routed->second == "chartboost") playVideo();
+}
+
+void ads::playVideo() {
+  if (video_) return;
+  auto& display = app_.rt.display;
+  const float W = app_.config.W, H = app_.config.H;
+  watched_ = false;
+  video_ = display.newGroup(app_.rt.native.layer().get());
+  auto shade = display.newRect(video_.get(), 0, 0, W, H);
+  shade->setFillColor(30, 37, 70, 235);
+  shade->isHitTestable = true;
+  shade->addTouchListener([](const platform::TouchEvent&) { return true; });
+  shade->addTapListener([](const platform::TapEvent&) { return true; });
+  // The maker's sister app, as the cross-promotion list names it.
+  const json entry = native_chara.is_array() && !native_chara.empty() && native_chara[0].is_object() ? native_chara[0]
+                                                                                                      : json::object();
+  if (const std::string image = entry.value("image", std::string()); !image.empty()) {
+    auto chara = newImage(app_, video_.get(), image);
+    chara->x = W / 2;
+    chara->y = H / 2 - 120;
+  }
+  if (const std::string title = entry.value("name", std::string()); !title.empty()) {
+    auto name = display.newText(video_.get(), title, 0, 0, 36, true);
+    name->x = W / 2;
+    name->y = H / 2 + 150;
+  }
+  auto label = display.newText(video_.get(), "PR", 0, 0, 26, true);
+  label->x = 60;
+  label->y = 60;
+  auto count = display.newText(video_.get(), "", 0, 0, 30, true);
+  count->x = W / 2;
+  count->y = H - 260;
+  auto button = display.newRoundedRect(video_.get(), W / 2 - 160, H - 200, 320, 90, 45);
+  button->setFillColor(232, 106, 140);
+  button->value = "video-close";
+  auto buttonText = display.newText(video_.get(), "とじる", 0, 0, 32, true);
+  buttonText->x = W / 2;
+  buttonText->y = H - 155;
+  buttonText->isHitTestable = false;
+  button->addTapListener([this](const platform::TapEvent&) {
+    closeVideo();
+    return true;
+  });
+  const auto seconds = static_cast<int>(kVideoMs / 1000);
+  count->setText("動画の再生中… あと" + std::to_string(seconds) + "秒");
+  app_.rt.trace.line("ads video rewardedVideo");
+  app_.rt.timers.performWithDelay(
+      1000,
+      [this, count, seconds](const platform::Timers::Fired& f) {
+        if (!video_) return;
+        const int left = seconds - f.count;
+        if (left > 0) return count->setText("動画の再生中… あと" + std::to_string(left) + "秒");
+        watched_ = true;
+        count->setText("再生が終わりました。報酬を受け取れます");
+      },
+      seconds, "ads-video");
+}
+
+void ads::closeVideo() {
+  if (!video_) return;
+  app_.rt.timers.cancelOwner("ads-video");
+  video_->removeSelf();
+  video_.reset();
+  showing_ads.erase("rewardedVideo");
+  if (watched_) dispatchEvent({"reward"});
+  dispatchEvent({"closed"});
 }
 
 void ads::remove(const std::string& placement, const json&) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Module/object.hpp"
+#include "platform/Display.hpp"
 
 namespace game {
 
@@ -37,13 +38,22 @@ class ads : public EventObject {
   // The settings exchange; waits until the user record has its id.
   void init();
   void show(const std::string& placement, const json& option = json::object());
+  // The video card on screen (the desktop's stand-in for the video network), or null.
+  const std::shared_ptr<platform::Group>& videoCard() const { return video_; }
+  static constexpr double kVideoMs = 5000;  // how long the stand-in video plays
   void remove(const std::string& placement, const json& option = json::object());
   void destroy();
 
  private:
   void sendSettingsRequest();
   void adopt(const json& answer);
+  // The video network's part on the desktop: a full-screen card for the maker's sister app that
+  // plays for kVideoMs; closed after that it reports "reward", then "closed" either way.
+  void playVideo();
+  void closeVideo();
   App& app_;
+  std::shared_ptr<platform::Group> video_;
+  bool watched_ = false;
 };
 
 }  // namespace game
