@@ -179,8 +179,47 @@ TEST_F(ChargeSceneTest, EveryTwentiethCollectionOfAVisitAsksForAnInterstitial) {
     app->ads.showing_ads.erase("interstitial");
     touch(alone(keys().front()));
     if (app->ads.showing_ads.count("interstitial")) asked = i, ++times;
+    if (rt.native.alertOpen()) rt.native.answerAlert(2);  // a doll's candy chance, declined
     clock.advance(600);  // the burst is over before the next touch at the same place
   }
   EXPECT_EQ(asked, 20);
   EXPECT_EQ(times, 1);
+}
+
+TEST_F(ChargeSceneTest, AWatchedVideoFillsTheFieldAndAShareRaisesTheLimit) {
+  app->flags.isRewarded = app->flags.isDeveloped = false;
+  app->ads.initialised = true;
+  app->ads.service["rewardedVideo"] = "chartboost";
+  app->playerInfo.set("potion", 3);
+  app->playerInfo.set("recoveryTime", rt.now());
+  app->playerInfo.set("review", 1);  // the share button shows once the review is done
+  enter();
+  const float W = app->config.W, H = app->config.H;
+  const auto press = [this](float x, float y) {
+    rt.pointerDown(x, y);
+    rt.pointerUp(x, y);
+  };
+  press(70, H - 380);
+  ASSERT_EQ(rt.native.topAlertTitle(), "☆回復☆");
+  rt.native.answerAlert(1);
+  clock.advance(ads::kVideoMs + 100);
+  auto close = platform::findByValue(rt.native.layer(), "video-close");
+  ASSERT_TRUE(close);
+  const auto b = close->contentBounds();
+  press((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  EXPECT_EQ(app->playerInfo.num("potion"), 20) << "a full field";
+  clock.advance(600);
+  EXPECT_EQ(rt.native.topAlertMessage(), "回復しました");
+  rt.native.answerAlert(1);
+
+  press(W - 70, H - 380);
+  ASSERT_EQ(rt.native.topAlertTitle(), "☆チャージ上限UP☆");
+  rt.native.answerAlert(1);
+  clock.advance(600);
+  ASSERT_EQ(rt.native.topAlertTitle(), "SNSシェア");
+  rt.native.answerAlert(1);
+  EXPECT_EQ(rt.native.topAlertTitle(), "☆上限UP☆");
+  EXPECT_EQ(app->playerInfo.num("potionLimit"), 30);
+  EXPECT_EQ(app->playerInfo.num("twitter"), 1);
+  EXPECT_EQ(app->charge_model.potionLimit, 30);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "App.hpp"
 #include "Module/utils.hpp"
@@ -38,6 +40,13 @@ void charge::enter(platform::Scene& s) {
     if (e.name == "charge_model-init-finish") view_.createPotions(stock, m.data, false);
     else if (e.name == "charge_model-fullCharge-finish") view_.createPotions(stock, m.data, true);
     else if (e.name == "charge_model-startTimerListener-finish") view_.createPotion();
+    if (e.name == "charge_model-fullCharge-finish")
+      app_.rt.timers.performWithDelay(
+          500, [this](const platform::Timers::Fired&) { app_.rt.native.showAlert("", "回復しました", {"OK"}); }, 1,
+          platform::SceneLibrary::ownerTag(kName));
+  }));
+  listeners_.listen(app_.ads, makeListener([this](const Event& e) {
+    if (e.name == "reward" && !pendingReward_.empty()) rewarded();
   }));
   listeners_.listen(view_, makeListener([this](const Event& e) {
     if (e.name == "charge_view-touchEventListener") collected(e);
@@ -108,6 +117,8 @@ void charge::collected(const Event& e) {
   const json id = params.is_object() ? params.value("id", json()) : json();
   const json record = app_.doll_model.get(toNumber(id).value_or(0).get<int>());
   if (record.is_object()) app_.strength.increment(toNumber(record.value("point", json())).value_or(0));
+  // A doll that brings a candy chance; the rose chance waits for the item ledger.
+  if (record.is_object() && toNumber(record.value("additional", json())).value_or(0) == 1) candyChance();
   app_.playerInfo.set("recoveryTime", app_.rt.now());
   model.potionNum = std::max(0.0, model.potionNum - 1);
   app_.playerInfo.set("potion", *toNumber(model.potionNum));
@@ -119,8 +130,88 @@ void charge::collected(const Event& e) {
 }
 
 void charge::tapped(const std::string& value) {
-  // The recovery, video, share, review, rose and roulette offers open flows of their own.
+  const auto& flags = app_.flags;
+  if (value == "video") return videoQuestion();
+  if (value == "charge") {
+    if (flags.isDeveloped) return app_.charge_model.fullCharge();
+    const json& user = app_.user_model.userInfoData;
+    if (flags.isRewarded || user.value("recover_type", json()) == "reward") return videoQuestion();
+    const double next = app_.playerInfo.num("chargeShare") + app_.playerInfo.num("charge_diff");
+    if (next > static_cast<double>(app_.rt.now())) return videoQuestion();
+    app_.rt.native.showAlert("☆回復☆", "SNSにシェアすると回復できます", {"シェアする", "今はしない"}, [this](int button) {
+      if (button == 1) shareFor("recover", [this] {
+        app_.playerInfo.set("chargeShare", app_.rt.now());
+        app_.charge_model.fullCharge();
+      });
+    });
+    return;
+  }
+  if (value == "share") {
+    if (flags.isRewarded || flags.isDeveloped) return releaseLimit(30, "twitter");
+    app_.rt.native.showAlert("☆チャージ上限UP☆", "SNSへシェアして" + app_.config.charge_icon_name + "の上限を増やしませんか？",
+                             {"シェアする", "今はしない"}, [this](int button) {
+                               if (button == 1) shareFor("charge", [this] { releaseLimit(30, "twitter"); });
+                             });
+    return;
+  }
+  if (value == "review" && (flags.isRewarded || flags.isDeveloped)) return releaseLimit(25, "review");
+  // The review, rose and roulette offers open flows of their own.
   dprint(app_.print, "charge: no offer behind", value);
+}
+
+void charge::candyChance() {
+  const std::string& candy = app_.config.love_path;
+  app_.rt.native.showAlert("☆" + candy + "チャンス☆", "今だけ動画を見ると" + candy + "が1個もらえます。", {"動画をみる", "みない"},
+                           [this](int button) {
+                             if (button == 1) watchFor("love_path");
+                           });
+}
+
+void charge::videoQuestion() {
+  app_.rt.native.showAlert("☆回復☆", "動画を見て回復しませんか？", {"見る", "今はしない"}, [this](int button) {
+    if (button == 1) watchFor("recover");
+  });
+}
+
+void charge::watchFor(const std::string& reward) {
+  pendingReward_ = reward;
+  app_.sound.stop(app_.sound.loopPlayer);
+  app_.ads.show("rewardedVideo");
+}
+
+void charge::rewarded() {
+  const std::string reward = std::exchange(pendingReward_, {});
+  if (reward == "recover") {
+    app_.charge_model.fullCharge();
+  } else if (reward == "love_path") {
+    app_.rt.native.showAlert("", app_.config.love_path + "を手に入れました。", {"OK"});
+    app_.love_path.add_sub(1);
+  }
+  app_.sound.changeLoop(app_.sound.entry("charge"));
+}
+
+void charge::shareFor(const std::string& type, std::function<void()> posted) {
+  share::Option option;
+  option.type = type;
+  option.message = app_.config.default_message;
+  option.stage = stage_;
+  option.url = app_.config.urlBase + "sc.php";
+  option.listener = [posted = std::move(posted)](const json&) { posted(); };
+  app_.rt.timers.performWithDelay(
+      500, [this, option](const platform::Timers::Fired&) { app_.share.post(option); }, 1,
+      platform::SceneLibrary::ownerTag(kName));
+}
+
+void charge::releaseLimit(double limit, const char* earnedBy) {
+  app_.rt.native.showAlert("☆上限UP☆", app_.config.charge_icon_name + "の上限が増えました", {"OK"});
+  app_.playerInfo.set("potionLimit", limit);
+  app_.playerInfo.set(earnedBy, 1);
+  view_.changeStatus();
+  auto& model = app_.charge_model;
+  model.reload();
+  model.stopTimer();
+  model.init();
+  model.startTimer();
 }
 
 void charge::frame(double appMs) {

@@ -1,7 +1,9 @@
 #pragma once
 // The tap game: the player collects the charge icons of the field for charm points; the stock
 // comes back one icon at a time while the scene shows, and the time away is paid on return.
+#include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "Module/object.hpp"
@@ -29,6 +31,13 @@ class charge {
   void tapped(const std::string& value);
   void frame(double appMs);
   void showAds();
+  // The ways back to a full field and the limit raises.
+  void videoQuestion();
+  void candyChance();
+  void watchFor(const std::string& reward);
+  void rewarded();
+  void shareFor(const std::string& type, std::function<void()> posted);
+  void releaseLimit(double limit, const char* earnedBy);
 
   App& app_;
   std::shared_ptr<platform::Scene> scene_;
@@ -39,6 +48,7 @@ class charge {
   std::optional<std::int64_t> backgroundTime_;
   double lastLabelUpdate_ = 0;
   int stage_ = 1;
+  std::string pendingReward_;  // what the next watched video pays: "recover" or "love_path"
 };
 
 }  // namespace game
