@@ -31,7 +31,7 @@ void album::enter(platform::Scene& s, const json& params) {
     if (e.name == "album_view-tapEventListener") tapped(e.text("value"), e["params"]);
   }));
   listeners_.listen(app_.footer, makeListener([this](const Event& e) {
-    if (e.name == "footer-tapEventListener") footerTapped(e.text("value"));
+    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), kName);
   }));
   view_.create(*s.view(), tab_);
   // Both lists as saved: a run that has read nothing yet has not loaded the stage list.
@@ -68,13 +68,6 @@ void album::tapped(const std::string& value, const json& params) {
   } else if (value == "lock-album") {
     app_.rt.native.showAlert("☆未開放のスチル☆", "このスチルはまだ見ることができません。", {"OK"});
   }
-}
-
-void album::footerTapped(const std::string& value) {
-  if (value == "home") app_.sceneFlow.changeScene("Controller.play");
-  else if (value == "charge") app_.sceneFlow.changeScene("Controller.charge");
-  else if (value == "ads") app_.rt.openURL(app_.config.urlBase + "store.php");
-  else if (value == "shop") dprint(app_.print, "album: the shop is not there yet");
 }
 
 }  // namespace game

@@ -30,7 +30,6 @@ class album {
  private:
   void enter(platform::Scene& s, const json& params);
   void tapped(const std::string& value, const json& params);
-  void footerTapped(const std::string& value);
   // Marks `tab` active and the other inactive, and asks for its list.
   void selectTab(const std::string& tab);
 

@@ -58,11 +58,7 @@ void charge::enter(platform::Scene& s) {
     if (e.name == "playerInfo-reload") view_.showCharm(app_.playerInfo.num("strength"));
   }));
   listeners_.listen(app_.footer, makeListener([this](const Event& e) {
-    if (e.name != "footer-tapEventListener") return;
-    const std::string value = e.text("value");
-    if (value == "home") app_.sceneFlow.changeScene("Controller.play");
-    else if (value == "story") app_.sceneFlow.changeScene("Controller.album");
-    else if (value == "ads") app_.rt.openURL(app_.config.urlBase + "store.php");
+    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), kName);
   }));
   frameHandle_ = app_.rt.addFrameListener([this](double appMs) { frame(appMs); });
   systemHandle_ = app_.rt.addSystemListener([this](platform::SystemEvent e) {

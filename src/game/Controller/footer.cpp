@@ -69,6 +69,18 @@ void footer::Instance::show_btn(const std::string& value) {
   if ((value == "shop" || value == "ads") && pressed_.count(value)) pressed_[value]->alpha = 255;
 }
 
+void footer::go(const std::string& value, const std::string& here) {
+  static const std::map<std::string, std::string> kScenes = {
+      {"home", "Controller.play"}, {"charge", "Controller.charge"}, {"story", "Controller.album"}};
+  if (value == "ads") return app_.rt.openURL(app_.config.urlBase + "store.php");
+  const auto scene = kScenes.find(value);
+  if (scene == kScenes.end()) {
+    dprint(app_.print, "footer: the shop is not there yet");
+    return;
+  }
+  if (scene->second != here) app_.sceneFlow.changeScene(scene->second);
+}
+
 bool footer::Instance::marked(const std::string& value) const {
   const auto it = pressed_.find(value);
   return it != pressed_.end() && it->second->alpha > 0;

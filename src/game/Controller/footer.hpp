@@ -18,6 +18,9 @@ class footer : public EventObject {
  public:
   explicit footer(App& app) : app_(app) {}
   std::string remembered = "home";
+  // What a tab does in any scene that shows the bar: the scene it names (nothing when that is
+  // `here`, the scene already shown), or the page of other apps.
+  void go(const std::string& value, const std::string& here);
 
   class Instance {
    public:

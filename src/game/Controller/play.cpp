@@ -42,7 +42,7 @@ void play::enter(platform::Scene& s, const json& params) {
     if (e.name == "play_view-tapEventListener") tapped(e.text("value"));
   }));
   listeners_.listen(app_.footer, makeListener([this](const Event& e) {
-    if (e.name == "footer-tapEventListener") footerTapped(e.text("value"));
+    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), kName);
   }));
   listeners_.listen(response_, makeListener([this](const Event& e) {
     if (e.name == "response_view-tapEventListener") response_.hide();
@@ -233,12 +233,6 @@ void play::dailyShare() {
                              };
                              later(500, [this, option] { app_.share.post(option); });
                            });
-}
-
-void play::footerTapped(const std::string& value) {
-  if (value == "charge") app_.sceneFlow.changeScene("Controller.charge");
-  else if (value == "story") app_.sceneFlow.changeScene("Controller.album");
-  else if (value == "ads") app_.rt.openURL(app_.config.urlBase + "store.php");
 }
 
 }  // namespace game

@@ -27,7 +27,6 @@ class play {
  private:
   void enter(platform::Scene& s, const json& params);
   void tapped(const std::string& value);
-  void footerTapped(const std::string& value);
   void story();
   void missionTapped();
   void videoOffer();
