@@ -21,9 +21,6 @@ constexpr const char* kFieldPlacements[] = {
     "icon_bottom_right",
 };
 
-double userNumber(const App& app, const char* key, double fallback) {
-  return toNumber(app.user_model.userInfoData.value(key, json())).value_or(fallback).get<double>();
-}
 
 }  // namespace
 
@@ -92,9 +89,9 @@ void charge::leave() {
 }
 
 void charge::showAds() {
-  if (stage_ <= userNumber(app_, "ads_stage", 1)) return;
+  if (stage_ <= app_.user_model.num("ads_stage", 1)) return;
   const float W = app_.config.W, H = app_.config.H;
-  const bool header = userNumber(app_, "is_block", 0) == 0;
+  const bool header = app_.user_model.num("is_block", 0) == 0;
   if (header) app_.ads.show("charge_header", {{"x", 0}, {"y", 0}, {"width", W}, {"height", 100}});
   if (app_.user_model.userInfoData.value("ads_type", json("banner")) == "banner")
     app_.ads.show("charge_footer", {{"x", 0}, {"y", H - 218}, {"width", W}, {"height", 100}});
@@ -119,7 +116,7 @@ void charge::collected(const Event& e) {
   model.potionNum = std::max(0.0, model.potionNum - 1);
   app_.playerInfo.set("potion", *toNumber(model.potionNum));
   if (model.potionNum < model.potionLimit) model.startTimer();
-  const double every = userNumber(app_, "icon_interval", 20);
+  const double every = app_.user_model.num("icon_interval", 20);
   if (every > 0 && std::fmod(visitCollections_, every) == 0) app_.director.createAds(1);
   ++visitCollections_;
   if (app_.playerInfo.num("tutorial") == 1) app_.playerInfo.set("tutorial", 2);
@@ -187,11 +184,8 @@ void charge::rewarded() {
 }
 
 void charge::shareFor(const std::string& type, std::function<void()> posted) {
-  share::Option option;
-  option.type = type;
-  option.message = app_.config.default_message;
+  share::Option option = app_.share.option(type);
   option.stage = stage_;
-  option.url = app_.config.urlBase + "sc.php";
   option.listener = [posted = std::move(posted)](const json&) { posted(); };
   app_.rt.timers.performWithDelay(
       500, [this, option](const platform::Timers::Fired&) { app_.share.post(option); }, 1,

@@ -22,8 +22,6 @@ class charge {
   static constexpr const char* kName = "Controller.charge";
   explicit charge(App& app);
 
-  charge_view& view() { return view_; }
-
  private:
   void enter(platform::Scene& s);
   void leave();

@@ -13,19 +13,17 @@ int director::getStage() const {
   return std::min(stage >= 1 ? static_cast<int>(stage) : 1, app_.config.max_stage);
 }
 
-double director::get_level() const { return app_.playerInfo.num("level"); }
-
 void director::createAds(const json& interval) {
   if (interval.is_null()) fatal("Fatal error : not found num");
   const auto n = toNumber(interval);
   const long long every = n ? static_cast<long long>(n->get<double>()) : 0;
   const long long r = app_.rt.random.range(1, 100);
-  const double after = toNumber(app_.user_model.userInfoData.value("interstitial", json())).value_or(1).get<double>();
+  const double after = app_.user_model.num("interstitial", 1);
   if (every > 0 && r % every == 0 && app_.playerInfo.num("storyPhase") > after) app_.ads.show("interstitial");
 }
 
 void director::pageAds() {
-  createAds(toNumber(app_.user_model.userInfoData.value("page_interval", json())).value_or(3));
+  createAds(app_.user_model.num("page_interval", 3));
 }
 
 void director::init() {

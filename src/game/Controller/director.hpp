@@ -13,7 +13,6 @@ class director : public EventObject {
 
   // The stage, at most the last one.
   int getStage() const;
-  double get_level() const;
   // Shows the interstitial when a draw from 1 to 100 is a multiple of `interval` and the stage is
   // past the account's `interstitial` stage. A missing interval is a programming error.
   void createAds(const json& interval);

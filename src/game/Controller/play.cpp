@@ -74,7 +74,7 @@ void play::enter(platform::Scene& s, const json& params) {
   app_.playerInfo.set("strength_limit", limit);
 
   const json& user = app_.user_model.userInfoData;
-  const double adsStage = toNumber(user.value("ads_stage", json())).value_or(1).get<double>();
+  const double adsStage = app_.user_model.num("ads_stage", 1);
   if (app_.playerInfo.num("storyPhase") > adsStage && app_.playerInfo.num("tutorial") >= 8) {
     const float W = app_.config.W, H = app_.config.H;
     if (user.value("ads_type", json("banner")) == "banner")
@@ -223,10 +223,7 @@ void play::dailyShare() {
   app_.rt.native.showAlert("☆1日1回特別チャンス☆", "1日1回本アカツイートで" + candy + "を1個GETできます",
                            {"シェアする", "地道にやります"}, [this](int button) {
                              if (button != 1) return;
-                             share::Option option;
-                             option.type = "login";
-                             option.message = app_.config.default_message;
-                             option.url = app_.config.urlBase + "sc.php";
+                             share::Option option = app_.share.option("login");
                              option.listener = [this](const json&) {
                                app_.rt.native.showAlert("☆シェア完了☆", app_.config.love_path + "を取得しました。", {"OK"});
                                app_.love_path.add_sub(1);

@@ -37,10 +37,7 @@ void still::tapped(const std::string& value) {
 
 void still::shareStill(const std::string& service) {
   // Sharing a still grants nothing.
-  share::Option option;
-  option.type = "still";
-  option.message = app_.config.default_message;
-  option.url = app_.config.urlBase + "sc.php";
+  share::Option option = app_.share.option("still");
   if (service == "twitter") app_.share.twitter(std::move(option));
   else app_.share.line(std::move(option));
 }

@@ -23,6 +23,10 @@ json user_model::deviceFields(bool login) const {
   return f;
 }
 
+double user_model::num(const char* key, double fallback) const {
+  return toNumber(userInfoData.value(key, json())).value_or(fallback).get<double>();
+}
+
 void user_model::register_(std::function<void()> onGiveUp) {
   app_.fnetwork.request(
       app_.config.urlBase + "user/register.php", "POST", [this](const Event& e) { handle(e, "register"); },

@@ -18,6 +18,8 @@ class user_model : public EventObject {
 
   // The user record, empty until the first profile is read.
   json userInfoData = json::object();
+  // A field of the user record as a number; `fallback` when absent or not a number.
+  double num(const char* key, double fallback) const;
 
   // POST "user/register.php"; `onGiveUp` hears when the request layer abandoned it.
   void register_(std::function<void()> onGiveUp = {});

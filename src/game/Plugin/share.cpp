@@ -29,6 +29,14 @@ share::~share() {
   if (systemHandle_) app_.rt.removeSystemListener(systemHandle_);
 }
 
+share::Option share::option(const std::string& type) const {
+  Option o;
+  o.type = type;
+  o.message = app_.config.default_message;
+  o.url = app_.config.urlBase + "sc.php";
+  return o;
+}
+
 share::Option share::prepared(Option option) {
   const json& templates = app_.share_data;
   const json entry = templates.is_object() && templates.contains(option.type) ? templates[option.type] : json();

@@ -27,6 +27,8 @@ class share : public EventObject {
   };
 
   explicit share(App& app);
+  // An option of the type with the game's default message and the server's landing page.
+  Option option(const std::string& type) const;
   ~share() override;
   void twitter(Option option);
   void line(Option option);

@@ -46,8 +46,7 @@ void charge_view::create(platform::Group& parent) {
   field_ = display.newGroup(group_.get());
   helperLayer_ = display.newGroup(group_.get());
 
-  const json& user = app_.user_model.userInfoData;
-  const float d = toNumber(user.value("is_block", json())).value_or(0) == 0 ? -30 : -70;
+  const float d = app_.user_model.num("is_block", 0) == 0 ? -30 : -70;
   addButton("Images/charge/video.png", "video", 70, H - 380);
   addButton("Images/charge/limit.png", "share", W - 70, H - 380);
   addButton("Images/charge/limit.png", "review", W - 70, H - 380);
@@ -68,7 +67,7 @@ void charge_view::create(platform::Group& parent) {
   });
   item_ = std::make_unique<Digits>(app_, group_.get(), "0", "Images/number", W - 110, 55);
   item_->group()->xScale = item_->group()->yScale = 0.8f;
-  showItem(toNumber(user.value("item", json())).value_or(0).get<double>());
+  showItem(app_.user_model.num("item", 0));
 
   footer_ = app_.footer.make();
   footer_->show(*group_);
@@ -284,11 +283,5 @@ void charge_view::setRouletteLabel(const std::string& text) {
   if (rouletteLabel_) rouletteLabel_->setText(text);
 }
 
-std::map<std::string, platform::Point> charge_view::iconPositions() const {
-  std::map<std::string, platform::Point> out;
-  for (const auto& [key, entry] : icons_)
-    if (!entry.collected) out[key] = {entry.icon->group()->x, entry.icon->group()->y};
-  return out;
-}
 
 }  // namespace game

@@ -40,9 +40,6 @@ class charge_view : public EventObject {
   void showItem(double value);
   void setRouletteLabel(const std::string& text);
 
-  // Where the field's icons are, by key (for the scene's tests and the chain collection).
-  std::map<std::string, platform::Point> iconPositions() const;
-
  private:
   struct Icon {
     std::shared_ptr<doll> icon;

@@ -126,8 +126,6 @@ void play_view::update_mission(double shown) {
   if (mission_) mission_->isVisible = shown > 0;
 }
 
-bool play_view::missionShown() const { return mission_ && mission_->isVisible; }
-
 void play_view::update_story(int ready) {
   if (!ready_) return;
   ready_->text(std::max(0, ready));

@@ -25,7 +25,6 @@ class play_view : public EventObject {
   void update_mission(double shown);
   void update_story(int ready);
   void update_sub_ticket(double reserve);
-  bool missionShown() const;
 
  private:
   platform::ObjectPtr button(const std::string& picture, const char* value, float x, float y);

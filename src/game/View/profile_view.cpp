@@ -38,12 +38,11 @@ void profile_view::create(platform::Group& parent) {
   auto name = newHitArea(app_, card_.get(), left + 150, top + 118, 420, 64, "name");
 
   const json& r = app_.playerInfo.playerInfoData;
-  const json& u = app_.user_model.userInfoData;
   auto number = [](const json& record, const char* key, double fallback) {
     return toNumber(record.value(key, json())).value_or(fallback).get<double>();
   };
   const std::string values[] = {whole(number(r, "love_point", 0)), whole(number(r, "strength", 0)),
-                                whole(number(u, "item", 0)), whole(number(r, "storyPhase", 3)),
+                                whole(app_.user_model.num("item", 0)), whole(number(r, "storyPhase", 3)),
                                 whole(number(r, "rarity", 0))};
   for (std::size_t i = 0; i < std::size(values); ++i) {
     auto text = display.newText(card_.get(), values[i], 0, 0, 30, true, 0, platform::Align::Right);
