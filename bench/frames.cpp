@@ -2,19 +2,15 @@
 // and without drawing the screen in software (what the window does without a GPU).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <random>
-
 #include "game/App.hpp"
 #include "platform/headless/Headless.hpp"
+#include "support/Dirs.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct TapGame {
-  fs::path root = fs::temp_directory_path() / ("solvane-bench-" + std::to_string(std::random_device{}()));
-  platform::Settings settings = make(root);
+  testing_support::TempDir dir;
+  platform::Settings settings = testing_support::testSettings(dir.path());
   platform::Runtime rt{settings};
   platform::Headless clock{rt};
   game::App app{rt, ""};
@@ -24,22 +20,6 @@ struct TapGame {
     app.doll_model.init();
     app.sceneFlow.changeScene("Controller.charge");
     clock.advance(1000);
-  }
-  ~TapGame() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  static platform::Settings make(const fs::path& root) {
-    platform::Settings s;
-    s.documents = root / "documents";
-    s.temporary = root / "temporary";
-    s.resources = SOLVANE_RESOURCE_DIR;
-    s.fontRegular = fs::path(SOLVANE_FONT_DIR) / "NotoSansCJK-Regular.ttc";
-    s.fontBold = fs::path(SOLVANE_FONT_DIR) / "NotoSansCJK-Bold.ttc";
-    s.headless = true;
-    fs::create_directories(s.documents);
-    fs::create_directories(s.temporary);
-    return s;
   }
 };
 
