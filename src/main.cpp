@@ -80,7 +80,9 @@ int runWindow(platform::Runtime& rt, game::App& app, const platform::Settings& s
               std::chrono::steady_clock::time_point launched) {
   platform::Window window(rt);
   app.run();
-  if (s.seconds) rt.timers.performWithDelay(*s.seconds * 1000, [&rt](const platform::Timers::Fired&) { rt.requestExit(); });
+  const platform::Connection exitAfter =
+      s.seconds ? rt.timers.performWithDelay(*s.seconds * 1000, [&rt](const platform::Timers::Fired&) { rt.requestExit(); })
+                : platform::Connection();
   window.run([&] {
     if (!s.firstFrameExit || rt.exitRequested()) return;
     std::cout << "first-frame-ms "

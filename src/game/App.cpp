@@ -3,14 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Controller/album.hpp"
-#include "Controller/album_list.hpp"
-#include "Controller/charge.hpp"
-#include "Controller/play.hpp"
-#include "Controller/profile.hpp"
-#include "Controller/screen.hpp"
-#include "Controller/start.hpp"
-#include "Controller/still.hpp"
+#include "Controller/scene_base.hpp"
 
 namespace game {
 
@@ -34,7 +27,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       print(flags.isDebug),
       logLink_(runtime, print),
       lib(runtime, print, config),
-      randomString(runtime.random),
+      randomString(runtime.bookkeeping),
       analytics(runtime),
       ads(*this),
       fnetwork(runtime, print, ads),
@@ -58,14 +51,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       avatar_model(*this),
       avatar(*this),
       share(*this),
-      start_(std::make_unique<start>(*this)),
-      screen_(std::make_unique<screen>(*this)),
-      play_(std::make_unique<play>(*this)),
-      charge_(std::make_unique<charge>(*this)),
-      profile_(std::make_unique<profile>(*this)),
-      album_(std::make_unique<album>(*this)),
-      album_list_(std::make_unique<album_list>(*this)),
-      still_(std::make_unique<still>(*this)) {
+      scenes_(scenes::build(*this)) {
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
   fnetwork.onRemotePopup = [this](const json& popup) {
     rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -76,6 +62,11 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
 }
 
 App::~App() = default;
+
+Scene* App::scene(const std::string& name) const {
+  auto it = scenes_.find(name);
+  return it == scenes_.end() ? nullptr : it->second.get();
+}
 
 App::LogLink::LogLink(platform::Runtime& runtime, Print& print) : rt(runtime) {
   rt.log.setSink([&print](const std::string& line) { dprint(print, line); });
@@ -95,7 +86,7 @@ void App::run() {
     if (!fs::remove(entry.path(), removeError))
       dprint(print, "Error removing file: " + entry.path().filename().string() + ":" + removeError.message());
   }
-  sceneFlow.changeScene(start::kName);
+  sceneFlow.changeScene(scenes::start);
 }
 
 }  // namespace game

@@ -2,15 +2,15 @@
 // The App context: everything the system keeps for the whole run, in place of globals. Every
 // scene, model and view receives it by reference.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
-#include "Controller/avatar.hpp"
 #include "Controller/director.hpp"
-#include "Controller/footer.hpp"
 #include "Controller/imageManager.hpp"
 #include "Controller/playerInfo.hpp"
 #include "Controller/point.hpp"
+#include "Controller/scenes.hpp"
 #include "Controller/sound.hpp"
 #include "Controller/ticket.hpp"
 #include "Model/avatar_model.hpp"
@@ -31,19 +31,12 @@
 #include "Plugin/analytics.hpp"
 #include "Plugin/notification.hpp"
 #include "Plugin/share.hpp"
+#include "View/avatar.hpp"
+#include "View/footer.hpp"
 #include "main_config.hpp"
 #include "platform/Runtime.hpp"
 
 namespace game {
-
-class start;
-class screen;
-class play;
-class charge;
-class profile;
-class album;
-class album_list;
-class still;
 
 struct App {
   // `serverAddress` is scheme, host, port and a final "/". `debug` is the value the debug flag takes at start (false in the shipped game).
@@ -97,16 +90,11 @@ struct App {
   // The entry steps after the configuration: start the plugins, empty the temporary
   // directory of files, go to the start scene.
   void run();
+  // A scene or overlay of the table by name (see Controller/scenes.hpp), or null.
+  Scene* scene(const std::string& name) const;
 
  private:
-  std::unique_ptr<start> start_;
-  std::unique_ptr<screen> screen_;
-  std::unique_ptr<play> play_;
-  std::unique_ptr<charge> charge_;
-  std::unique_ptr<profile> profile_;
-  std::unique_ptr<album> album_;
-  std::unique_ptr<album_list> album_list_;
-  std::unique_ptr<still> still_;
+  std::map<std::string, std::unique_ptr<Scene>> scenes_;
 };
 
 }  // namespace game

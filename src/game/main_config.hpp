@@ -29,11 +29,6 @@ struct Config : GameConfig {
   std::string ImgDir = "Images/";
   std::string AudioDir = "Audio/";
   std::string JsonDir = "Json/";
-  std::string ViewDir = "View.";
-  std::string ModelDir = "Model.";
-  std::string ContDir = "Controller.";
-  std::string ModDir = "Module.";
-  std::string PluginDir = "Plugin.";
 
   // Push service credentials, settings of the build.
   std::string push_app_key;

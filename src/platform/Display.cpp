@@ -33,14 +33,6 @@ Point referenceOf(const Bounds& b, ReferencePoint where) {
   }
   return {cx, cy};
 }
-
-template <class L, class E>
-bool dispatchTo(const std::vector<std::pair<int, std::shared_ptr<L>>>& list, const E& e) {
-  auto snapshot = list;
-  for (auto& [handle, fn] : snapshot)
-    if ((*fn)(e)) return true;
-  return false;
-}
 }  // namespace
 
 Picture::Picture(SDL_Surface* surface) : surface_(surface), id_(nextPictureId++) {}
@@ -90,25 +82,23 @@ Affine DisplayObject::worldTransform() const {
 
 Bounds DisplayObject::contentBounds() const { return worldTransform().map(localBounds()); }
 
-int DisplayObject::addTouchListener(TouchListener fn) {
-  if (removed_) return 0;
-  touch_.emplace_back(nextHandle_, std::make_shared<TouchListener>(std::move(fn)));
-  return nextHandle_++;
+Connection DisplayObject::addTouchListener(TouchListener fn) {
+  if (removed_) return {};
+  return touch_.add(std::move(fn));
 }
 
-int DisplayObject::addTapListener(TapListener fn) {
-  if (removed_) return 0;
-  tap_.emplace_back(nextHandle_, std::make_shared<TapListener>(std::move(fn)));
-  return nextHandle_++;
+Connection DisplayObject::addTapListener(TapListener fn) {
+  if (removed_) return {};
+  return tap_.add(std::move(fn));
 }
 
-void DisplayObject::removeListener(int handle) {
-  std::erase_if(touch_, [&](auto& p) { return p.first == handle; });
-  std::erase_if(tap_, [&](auto& p) { return p.first == handle; });
+bool DisplayObject::dispatchTouch(const TouchEvent& e) {
+  return touch_.until([&](TouchListener& fn) { return fn(e); }) || blocksTouches;
 }
 
-bool DisplayObject::dispatchTouch(const TouchEvent& e) { return dispatchTo(touch_, e); }
-bool DisplayObject::dispatchTap(const TapEvent& e) { return dispatchTo(tap_, e); }
+bool DisplayObject::dispatchTap(const TapEvent& e) {
+  return tap_.until([&](TapListener& fn) { return fn(e); }) || blocksTouches;
+}
 
 void Group::insert(const ObjectPtr& child) { insert(children_.size(), child); }
 

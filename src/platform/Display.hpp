@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Connection.hpp"
 #include "Geometry.hpp"
 
 struct SDL_Surface;
@@ -82,6 +83,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   float alpha = 255;   // 0..255, multiplied down the tree
   bool isVisible = true;
   bool isHitTestable = false;  // receives touches even when invisible or fully transparent
+  bool blocksTouches = false;  // takes every touch and tap that reaches it, so nothing below gets them
 
   // Controls carry which button they are and its data; the script driver finds them by value.
   std::string value;
@@ -108,10 +110,11 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   float width() const { return localBounds().width(); }
   float height() const { return localBounds().height(); }
 
-  int addTouchListener(TouchListener fn);
-  int addTapListener(TapListener fn);
-  void removeListener(int handle);
-  bool hasListeners() const { return !touch_.empty() || !tap_.empty(); }
+  // A listener lasts while its connection does, until the object is removed; a removed object
+  // takes none (an empty connection).
+  Connection addTouchListener(TouchListener fn);
+  Connection addTapListener(TapListener fn);
+  bool hasListeners() const { return blocksTouches || !touch_.empty() || !tap_.empty(); }
   bool dispatchTouch(const TouchEvent& e);
   bool dispatchTap(const TapEvent& e);
 
@@ -123,9 +126,8 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   Kind kind_;
   Group* parent_ = nullptr;
   bool removed_ = false;
-  int nextHandle_ = 1;
-  std::vector<std::pair<int, std::shared_ptr<TouchListener>>> touch_;
-  std::vector<std::pair<int, std::shared_ptr<TapListener>>> tap_;
+  ListenerList<TouchListener> touch_;
+  ListenerList<TapListener> tap_;
 };
 
 using ObjectPtr = std::shared_ptr<DisplayObject>;

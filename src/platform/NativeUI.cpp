@@ -51,7 +51,7 @@ int NativeUI::showAlert(const std::string& title, const std::string& message, st
                         AlertAnswer onAnswer) {
   if (buttons.empty()) buttons.push_back("OK");
   if (buttons.size() > 3) buttons.resize(3);
-  Alert a{nextId_++, title, message, std::move(buttons), std::move(onAnswer), nullptr};
+  Alert a{nextId_++, title, message, std::move(buttons), std::move(onAnswer), nullptr, {}};
   build(a);
   std::string list;
   for (auto& b : a.buttons) list += (list.empty() ? "" : ",") + Trace::quote(b);
@@ -65,8 +65,7 @@ void NativeUI::build(Alert& a) {
   a.view = display_.newGroup(layer_.get());
   auto shade = display_.newRect(a.view.get(), 0, 0, W, H);
   shade->setFillColor(0, 0, 0, 110);
-  shade->addTouchListener([](const TouchEvent&) { return true; });
-  shade->addTapListener([](const TapEvent&) { return true; });
+  shade->blocksTouches = true;
 
   auto title = std::make_shared<Text>(display_, a.title, 30, true, kPanelWidth - 2 * kPad, Align::Center);
   auto message = std::make_shared<Text>(display_, a.message, 26, false, kPanelWidth - 2 * kPad, Align::Center);
@@ -106,10 +105,10 @@ void NativeUI::build(Alert& a) {
     area->isHitTestable = true;
     area->value = "alert-button-" + std::to_string(i + 1);
     const int id = a.id, index = static_cast<int>(i) + 1;
-    area->addTapListener([this, id, index](const TapEvent&) {
+    a.buttonTaps.push_back(area->addTapListener([this, id, index](const TapEvent&) {
       if (!alerts_.empty() && alerts_.back().id == id) answerAlert(index);
       return true;
-    });
+    }));
   }
 }
 

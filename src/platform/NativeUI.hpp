@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Connection.hpp"
 #include "Display.hpp"
 #include "TextField.hpp"
 
@@ -53,6 +54,7 @@ class NativeUI {
     std::vector<std::string> buttons;
     AlertAnswer onAnswer;
     std::shared_ptr<Group> view;
+    std::vector<Connection> buttonTaps;
   };
   void build(Alert& a);
   // Drops a removed field.

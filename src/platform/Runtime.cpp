@@ -34,10 +34,11 @@ Runtime::Runtime(const Settings& settings)
     : settings_(settings),
       fonts_(settings.fontRegular, settings.fontBold),
       display(fonts_, log, kContentWidth, settings.contentHeight),
-      scenes(display, timers, transitions),
+      scenes(display, transitions),
       native(display, trace),
       files(settings.documents, settings.temporary, settings.resources),
       random(seedFrom(settings)),
+      bookkeeping(seedFrom(settings) ^ 0x9e3779b97f4a7c15ULL),
       http_(std::make_unique<CurlTransport>(trace)) {
   if (settings.headless) audio_ = std::make_unique<RecordingAudio>(log, trace, [this] { return appMs_; });
   else audio_ = std::make_unique<MixerAudio>(log, trace);
@@ -54,47 +55,29 @@ void Runtime::setClock(double appMs, std::int64_t wallMs) {
   wallMs_ = wallMs;
 }
 
-int Runtime::addFrameListener(std::function<void(double)> fn, std::string owner) {
-  frame_.push_back({nextHandle_, std::move(owner), std::make_shared<std::function<void(double)>>(std::move(fn))});
-  return nextHandle_++;
-}
+Connection Runtime::addFrameListener(std::function<void(double)> fn) { return frame_.add(std::move(fn)); }
 
-void Runtime::removeFrameListener(int handle) {
-  std::erase_if(frame_, [&](const FrameListener& f) { return f.handle == handle; });
-}
-
-void Runtime::removeFrameListeners(const std::string& owner) {
-  std::erase_if(frame_, [&](const FrameListener& f) { return f.owner == owner; });
-}
-
-int Runtime::addSystemListener(std::function<void(SystemEvent)> fn) {
-  system_.emplace_back(nextHandle_, std::make_shared<std::function<void(SystemEvent)>>(std::move(fn)));
-  return nextHandle_++;
-}
-
-void Runtime::removeSystemListener(int handle) {
-  std::erase_if(system_, [&](auto& p) { return p.first == handle; });
-}
+Connection Runtime::addSystemListener(std::function<void(SystemEvent)> fn) { return system_.add(std::move(fn)); }
 
 void Runtime::suspend() {
   if (suspended_) return;
   suspended_ = true;
   trace.line("system suspend");
-  for (auto& [h, fn] : std::vector(system_)) (*fn)(SystemEvent::Suspend);
+  system_.each([](auto& fn) { fn(SystemEvent::Suspend); });
 }
 
 void Runtime::resume() {
   if (!suspended_) return;
   suspended_ = false;
   trace.line("system resume");
-  for (auto& [h, fn] : std::vector(system_)) (*fn)(SystemEvent::Resume);
+  system_.each([](auto& fn) { fn(SystemEvent::Resume); });
   dirty_ = true;
 }
 
 void Runtime::requestExit() {
   if (exit_) return;
   exit_ = true;
-  for (auto& [h, fn] : std::vector(system_)) (*fn)(SystemEvent::Exit);
+  system_.each([](auto& fn) { fn(SystemEvent::Exit); });
 }
 
 void Runtime::stepFrame() {
@@ -107,7 +90,7 @@ void Runtime::stepFrame() {
   changed = physics.step() || changed;
   if (!frame_.empty()) {
     changed = true;
-    for (auto& f : std::vector(frame_)) (*f.fn)(appMs_);
+    frame_.each([this](auto& fn) { fn(appMs_); });
   }
   if (changed) {
     dirty_ = true;  // the whole screen is drawn anyway: no need to look for spinners

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Audio.hpp"
+#include "Connection.hpp"
 #include "Display.hpp"
 #include "Files.hpp"
 #include "Fonts.hpp"
@@ -57,7 +58,11 @@ class Runtime {
   SceneLibrary scenes;
   NativeUI native;
   Files files;
+  // Gameplay draws (dolls, grades, timings); a seeded run repeats them.
   Random random;
+  // Bookkeeping draws (keys, address suffixes), seeded apart so that they never shift the
+  // gameplay draws.
+  Random bookkeeping;
 
   HttpTransport& http() { return *http_; }
   // The sound card in the window, a recording stand-in in headless mode.
@@ -73,12 +78,9 @@ class Runtime {
   void setClock(double appMs, std::int64_t wallMs);
 
   // Per-frame callbacks, called after timers, transitions and the physics step with the app clock.
-  int addFrameListener(std::function<void(double appMs)> fn, std::string owner = {});
-  void removeFrameListener(int handle);
-  void removeFrameListeners(const std::string& owner);
-
-  int addSystemListener(std::function<void(SystemEvent)> fn);
-  void removeSystemListener(int handle);
+  Connection addFrameListener(std::function<void(double appMs)> fn);
+  // Suspend, resume and exit, as they happen.
+  Connection addSystemListener(std::function<void(SystemEvent)> fn);
   void suspend();
   void resume();
   bool suspended() const { return suspended_; }
@@ -122,18 +124,12 @@ class Runtime {
   bool touch(TouchPhase phase, float x, float y);
   std::vector<ObjectPtr> hitsAt(Point p) const;
   Bounds runningSpinners() const;
-  struct FrameListener {
-    int handle;
-    std::string owner;
-    std::shared_ptr<std::function<void(double)>> fn;
-  };
   std::unique_ptr<HttpTransport> http_;
   std::unique_ptr<Audio> audio_;
   double appMs_ = 0;
   std::int64_t wallMs_ = 0;
-  std::vector<FrameListener> frame_;
-  std::vector<std::pair<int, std::shared_ptr<std::function<void(SystemEvent)>>>> system_;
-  int nextHandle_ = 1;
+  ListenerList<std::function<void(double)>> frame_;
+  ListenerList<std::function<void(SystemEvent)>> system_;
   bool suspended_ = false, exit_ = false, dirty_ = true;
   Point pressAt_{};
   bool pressed_ = false;

@@ -2,13 +2,12 @@
 
 #include <stdexcept>
 
-#include "Timers.hpp"
 #include "Transitions.hpp"
 
 namespace platform {
 
-SceneLibrary::SceneLibrary(Display& display, Timers& timers, Transitions& transitions)
-    : display_(display), timers_(timers), transitions_(transitions) {}
+SceneLibrary::SceneLibrary(Display& display, Transitions& transitions)
+    : display_(display), transitions_(transitions) {}
 
 void SceneLibrary::registerScene(const std::string& name, std::shared_ptr<Scene> scene) {
   scene->name_ = name;
@@ -35,7 +34,6 @@ void SceneLibrary::create(Scene& s) {
 void SceneLibrary::purge(Scene& s) {
   if (!s.view_) return;
   s.fire({ScenePhase::Destroyed, nullptr, {}});
-  timers_.cancelOwner(ownerTag(s.name_));
   if (s.view_) s.view_->removeSelf();
   s.view_.reset();
 }
@@ -80,7 +78,8 @@ void SceneLibrary::gotoScene(const std::string& name, const SceneOptions& option
     if (name == current_) find(name)->fire({ScenePhase::DidShow, params, {}});
   };
   next->view_->alpha = 0;
-  transitions_.to(next->view_, std::move(fade));
+  std::erase_if(fades_, [](const Connection& c) { return !c.connected(); });
+  fades_.push_back(transitions_.to(next->view_, std::move(fade)));
 }
 
 void SceneLibrary::showOverlay(const std::string& name, const SceneOptions& options) {

@@ -7,12 +7,13 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Connection.hpp"
 #include "Display.hpp"
 
 namespace platform {
 
-class Timers;
 class Transitions;
 
 enum class ScenePhase { Created, WillShow, DidShow, WillHide, DidHide, Destroyed, OverlayBegan, OverlayEnded };
@@ -27,6 +28,7 @@ class Scene {
  public:
   using Handler = std::function<void(Scene&, const SceneEvent&)>;
   void on(ScenePhase phase, Handler h) { handlers_[phase] = std::move(h); }
+  void off(ScenePhase phase) { handlers_.erase(phase); }
   // The scene's display group while it exists (between Created and Destroyed), else null.
   Group* view() const { return view_.get(); }
   const std::string& name() const { return name_; }
@@ -52,7 +54,7 @@ struct SceneOptions {
 
 class SceneLibrary {
  public:
-  SceneLibrary(Display& display, Timers& timers, Transitions& transitions);
+  SceneLibrary(Display& display, Transitions& transitions);
 
   void registerScene(const std::string& name, std::shared_ptr<Scene> scene);
 
@@ -69,8 +71,6 @@ class SceneLibrary {
   const std::string& currentName() const { return current_; }
   const std::string& previousName() const { return previous_; }
   const std::string& overlayName() const { return overlay_; }
-  // Owner tag for timers started on behalf of a scene: purging it cancels them.
-  static std::string ownerTag(const std::string& sceneName) { return "scene:" + sceneName; }
 
  private:
   Scene* find(const std::string& name);
@@ -78,11 +78,12 @@ class SceneLibrary {
   void purge(Scene& s);
   void hide(Scene& s);
   Display& display_;
-  Timers& timers_;
   Transitions& transitions_;
   std::map<std::string, std::shared_ptr<Scene>> scenes_;
   std::string current_, previous_, overlay_;
   json currentParams_;
+  // The fades still running: a change during a fade lets the earlier one finish hiding its scene.
+  std::vector<Connection> fades_;
 };
 
 }  // namespace platform

@@ -29,8 +29,8 @@ TextField::TextField(NativeUI& owner, Display& display, Group& layer, float cx, 
   auto area = display.newRect(view_.get(), -w / 2, -h / 2, w, h);
   area->alpha = 0;
   area->isHitTestable = true;
-  area->addTouchListener([](const TouchEvent&) { return true; });
-  area->addTapListener([this](const TapEvent&) {
+  area->blocksTouches = true;
+  tap_ = area->addTapListener([this](const TapEvent&) {
     owner_.focusTextField(this);
     return true;
   });

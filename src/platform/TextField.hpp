@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Connection.hpp"
 #include "Display.hpp"
 
 namespace platform {
@@ -89,6 +90,7 @@ class TextField : public std::enable_shared_from_this<TextField> {
   bool removed_ = false;
   std::shared_ptr<Group> view_;     // centred on the field; holds the drawing and the touch area
   std::shared_ptr<Group> drawing_;  // rebuilt by refresh
+  Connection tap_;                  // a tap on the field focuses it
   std::vector<std::shared_ptr<InputListener>> listeners_;
 };
 

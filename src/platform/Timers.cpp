@@ -4,32 +4,23 @@
 
 namespace platform {
 
-TimerHandle Timers::performWithDelay(double delayMs, Fn fn, int iterations, std::string owner) {
-  const TimerHandle h = next_++;
-  timers_.push_back(Timer{h, std::max(0.0, delayMs), now_ + std::max(0.0, delayMs), iterations, 0, std::move(owner),
-                          std::move(fn)});
-  return h;
+Connection Timers::performWithDelay(double delayMs, Fn fn, int iterations) {
+  auto slot = std::make_shared<ConnectionSlot>();
+  const double delay = std::max(0.0, delayMs);
+  timers_.push_back(Timer{slot, delay, now_ + delay, iterations, 0, std::move(fn)});
+  return Connection(slot);
 }
 
-Timers::Timer* Timers::find(TimerHandle h) {
-  for (auto& t : timers_)
-    if (t.handle == h && !t.cancelled) return &t;
-  return nullptr;
-}
-
-void Timers::cancel(TimerHandle handle) {
-  if (Timer* t = find(handle)) t->cancelled = true;
-}
-
-void Timers::cancelOwner(const std::string& owner) {
-  for (auto& t : timers_)
-    if (t.owner == owner) t.cancelled = true;
+std::size_t Timers::size() const {
+  std::size_t n = 0;
+  for (const auto& t : timers_) n += t.slot->active ? 1 : 0;
+  return n;
 }
 
 std::optional<double> Timers::nextDue() const {
   std::optional<double> due;
   for (const auto& t : timers_)
-    if (!t.cancelled && (!due || t.due < *due)) due = t.due;
+    if (t.slot->active && (!due || t.due < *due)) due = t.due;
   return due;
 }
 
@@ -39,11 +30,10 @@ bool Timers::tick(double nowMs) {
   // Timers added while firing wait for the next frame; the list may grow during the loop.
   const std::size_t count = timers_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (timers_[i].cancelled || timers_[i].due > nowMs) continue;
+    if (!timers_[i].slot->active || timers_[i].due > nowMs) continue;
     Timer& t = timers_[i];
     t.fired++;
-    const bool last = t.remaining > 0 && t.fired >= t.remaining;
-    if (last) t.cancelled = true;
+    if (t.remaining > 0 && t.fired >= t.remaining) t.slot->active = false;
     t.due += std::max(t.delay, 1.0);
     if (t.due <= nowMs) t.due = nowMs + std::max(t.delay, 1.0);
     auto fn = t.fn;  // the vector may reallocate inside the callback
@@ -51,7 +41,7 @@ bool Timers::tick(double nowMs) {
     fn(info);
     any = true;
   }
-  std::erase_if(timers_, [](const Timer& t) { return t.cancelled; });
+  std::erase_if(timers_, [](const Timer& t) { return !t.slot->active; });
   return any;
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // One-shot and repeating timers on the app clock, fired from the frame step.
-#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
-namespace platform {
+#include "Connection.hpp"
 
-using TimerHandle = std::uint64_t;
+namespace platform {
 
 class Timers {
  public:
@@ -17,12 +16,11 @@ class Timers {
   };
   using Fn = std::function<void(const Fired&)>;
 
-  // Fires `fn` after `delayMs`, `iterations` times (0 or below: for ever). `owner` tags it for
-  // cancelling everything one scene or object started.
-  TimerHandle performWithDelay(double delayMs, Fn fn, int iterations = 1, std::string owner = {});
-  void cancel(TimerHandle handle);
-  void cancelOwner(const std::string& owner);
-  std::size_t size() const { return timers_.size(); }
+  // Fires `fn` after `delayMs`, `iterations` times (0 or below: for ever), while the connection
+  // lasts; the last firing ends the connection.
+  Connection performWithDelay(double delayMs, Fn fn, int iterations = 1);
+  // How many timers are still waiting.
+  std::size_t size() const;
   // When the next timer is due (app clock), or nothing when none is waiting.
   std::optional<double> nextDue() const;
 
@@ -33,18 +31,14 @@ class Timers {
 
  private:
   struct Timer {
-    TimerHandle handle;
+    std::shared_ptr<ConnectionSlot> slot;  // inactive once cancelled or done
     double delay;
     double due;
     int remaining;  // <= 0 means for ever
     int fired = 0;
-    std::string owner;
-    std::function<void(const Fired&)> fn;
-    bool cancelled = false;
+    Fn fn;
   };
-  Timer* find(TimerHandle h);
   std::vector<Timer> timers_;
-  TimerHandle next_ = 1;
   double now_ = 0;
 };
 

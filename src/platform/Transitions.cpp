@@ -20,10 +20,10 @@ constexpr std::array<Field, 6> kFields{{
 }};
 }  // namespace
 
-TransitionHandle Transitions::add(const ObjectPtr& obj, Tween tween, bool reversed) {
-  if (!obj) return 0;
+Connection Transitions::add(const ObjectPtr& obj, Tween tween, bool reversed) {
+  if (!obj) return {};
   Running r;
-  r.handle = next_++;
+  r.slot = std::make_shared<ConnectionSlot>();
   r.obj = obj;
   r.raw = obj.get();
   r.tween = std::move(tween);
@@ -41,26 +41,23 @@ TransitionHandle Transitions::add(const ObjectPtr& obj, Tween tween, bool revers
       r.to[i] = current;
     }
   }
+  Connection c(r.slot);
   running_.push_back(std::move(r));
-  return running_.back().handle;
+  return c;
 }
 
-TransitionHandle Transitions::to(const ObjectPtr& obj, Tween tween) { return add(obj, std::move(tween), false); }
-TransitionHandle Transitions::from(const ObjectPtr& obj, Tween tween) { return add(obj, std::move(tween), true); }
-
-void Transitions::cancel(TransitionHandle handle) {
-  for (auto& r : running_)
-    if (r.handle == handle) r.cancelled = true;
-}
-
-void Transitions::cancelTag(const std::string& tag) {
-  for (auto& r : running_)
-    if (r.tween.tag == tag) r.cancelled = true;
-}
+Connection Transitions::to(const ObjectPtr& obj, Tween tween) { return add(obj, std::move(tween), false); }
+Connection Transitions::from(const ObjectPtr& obj, Tween tween) { return add(obj, std::move(tween), true); }
 
 void Transitions::cancelObject(const DisplayObject* obj) {
   for (auto& r : running_)
-    if (r.raw == obj) r.cancelled = true;
+    if (r.raw == obj) r.slot->active = false;
+}
+
+std::size_t Transitions::size() const {
+  std::size_t n = 0;
+  for (const auto& r : running_) n += r.slot->active ? 1 : 0;
+  return n;
 }
 
 bool Transitions::tick(double nowMs) {
@@ -68,10 +65,10 @@ bool Transitions::tick(double nowMs) {
   const std::size_t count = running_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Running& r = running_[i];
-    if (r.cancelled) continue;
+    if (!r.slot->active) continue;
     ObjectPtr obj = r.obj.lock();
     if (!obj || obj->removed()) {
-      r.cancelled = true;
+      r.slot->active = false;
       continue;
     }
     const double elapsed = nowMs - r.start - r.tween.delay;
@@ -85,14 +82,14 @@ bool Transitions::tick(double nowMs) {
     const float e = t >= 1.f ? 1.f : r.tween.easing(t);
     for (std::size_t k = 0; k < r.fields.size(); ++k) (*obj).*r.fields[k] = r.from[k] + (r.to[k] - r.from[k]) * e;
     if (t >= 1.f) {
-      r.cancelled = true;
+      r.slot->active = false;
       if (r.tween.onComplete) {
         auto done = r.tween.onComplete;  // the vector may reallocate inside the callback
         done(*obj);
       }
     }
   }
-  std::erase_if(running_, [](const Running& r) { return r.cancelled; });
+  std::erase_if(running_, [](const Running& r) { return !r.slot->active; });
   return !running_.empty();
 }
 

@@ -1,18 +1,16 @@
 #pragma once
 // Tweens of position, scale, rotation and alpha. They hold their object weakly and stop
 // silently once it is gone or removed from the tree.
-#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "Connection.hpp"
 #include "Display.hpp"
 #include "Easing.hpp"
 
 namespace platform {
-
-using TransitionHandle = std::uint64_t;
 
 struct Tween {
   std::optional<float> x, y, xScale, yScale, rotation, alpha;
@@ -20,18 +18,19 @@ struct Tween {
   double delay = 0;   // ms
   easing::Fn easing = easing::linear;
   std::function<void(DisplayObject&)> onComplete;
-  std::string tag;
 };
 
 class Transitions {
  public:
-  TransitionHandle to(const ObjectPtr& obj, Tween tween);
+  // Runs while the connection lasts; finishing, or its object going, ends the connection.
+  // Nothing runs (an empty connection) for no object.
+  Connection to(const ObjectPtr& obj, Tween tween);
   // Starts at the given values and moves to the object's current ones.
-  TransitionHandle from(const ObjectPtr& obj, Tween tween);
-  void cancel(TransitionHandle handle);
-  void cancelTag(const std::string& tag);
+  Connection from(const ObjectPtr& obj, Tween tween);
+  // Ends every tween of `obj` where it stands.
   void cancelObject(const DisplayObject* obj);
-  std::size_t size() const { return running_.size(); }
+  // How many tweens are still running.
+  std::size_t size() const;
 
   // Advances every tween to the app clock; returns whether any is running.
   bool tick(double nowMs);
@@ -39,7 +38,7 @@ class Transitions {
 
  private:
   struct Running {
-    TransitionHandle handle = 0;
+    std::shared_ptr<ConnectionSlot> slot;  // inactive once cancelled or done
     WeakObject obj;
     const DisplayObject* raw = nullptr;
     Tween tween;
@@ -48,11 +47,9 @@ class Transitions {
     std::vector<float> from;
     std::vector<float> to;
     std::vector<float DisplayObject::*> fields;
-    bool cancelled = false;
   };
-  TransitionHandle add(const ObjectPtr& obj, Tween tween, bool reversed);
+  Connection add(const ObjectPtr& obj, Tween tween, bool reversed);
   std::vector<Running> running_;
-  TransitionHandle next_ = 1;
   double now_ = 0;
 };
 

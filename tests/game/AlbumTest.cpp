@@ -69,7 +69,7 @@ struct AlbumTest : AppFixture {
   }
   bool traced(const std::string& line) const { return trace.str().find(line) != std::string::npos; }
   void enterAlbum(const json& params = nullptr) {
-    app->sceneFlow.changeScene(album::kName, {0, params});
+    app->sceneFlow.changeScene(scenes::album, {0, params});
     clock.advance(50);
   }
   // The working copy of a list, edited before the album loads it.
@@ -228,7 +228,7 @@ TEST_F(AlbumTest, StillsSitThreeToARowAndOnlyUnlockedOnesOpen) {
   EXPECT_TRUE(traced("alert shown \"☆未開放のスチル☆\" \"このスチルはまだ見ることができません。\" [\"OK\"]"));
   answer(1);
   tap(four);
-  EXPECT_EQ(app->sceneFlow.currentSceneName(), still::kName);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), scenes::still);
   ASSERT_TRUE(viewer.view().picture(1));
 }
 
@@ -252,7 +252,7 @@ TEST_F(AlbumTest, TheChapterListScrollsToItsLastChapterAndADragIsNoTap) {
 
 TEST_F(AlbumTest, TheViewerAlternatesItsPicturesAndSavesTheFirst) {
   app->still_model.init();
-  app->sceneFlow.changeScene(still::kName, {0, {{"id", 3}}});
+  app->sceneFlow.changeScene(scenes::still, {0, {{"id", 3}}});
   clock.advance(50);
   auto first = viewer.view().picture(1), second = viewer.view().picture(2);
   ASSERT_TRUE(first && second);
@@ -278,17 +278,17 @@ TEST_F(AlbumTest, TheViewerAlternatesItsPicturesAndSavesTheFirst) {
   answer(1);
 
   enterAlbum();
-  app->sceneFlow.changeScene(still::kName, {0, {{"id", 3}}});
+  app->sceneFlow.changeScene(scenes::still, {0, {{"id", 3}}});
   clock.advance(50);
   tap(area("close"));
-  EXPECT_EQ(app->sceneFlow.currentSceneName(), album::kName);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), scenes::album);
   EXPECT_EQ(scene.tab(), "still") << "whichever tab the album showed before";
 }
 
 TEST_F(AlbumTest, ASaveThatCannotReachThePicturesFolderSaysSo) {
   ASSERT_TRUE(platform::Files::writeAtomic(documents() / "Pictures", "not a folder"));
   app->still_model.init();
-  app->sceneFlow.changeScene(still::kName, {0, {{"id", 1}}});
+  app->sceneFlow.changeScene(scenes::still, {0, {{"id", 1}}});
   clock.advance(50);
   tap(area("save"));
   clock.advance(still::kSaveDelayMs);

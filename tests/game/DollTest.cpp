@@ -6,9 +6,9 @@
 #include <regex>
 #include <set>
 
-#include "Controller/doll.hpp"
 #include "Model/doll_model.hpp"
 #include "Module/fatal.hpp"
+#include "View/doll.hpp"
 #include "support/Fixture.hpp"
 
 using namespace game;
@@ -246,6 +246,29 @@ TEST_F(DollTest, ConfirmRarityAboveEveryDollDrawsTheRarest) {
   EXPECT_EQ(ids, (std::set<int>{14, 15}));  // rarity 4, the highest there is
 }
 
+TEST_F(DollTest, PickTakesTheGivenRecordOrDrawsAsTheDrawsDo) {
+  model.init();
+  const json given = model.get(5);
+  EXPECT_EQ(model.pick({{"data", given}}), given);
+  // The same seed, the same doll, and nothing else drawn: a rarity (rounded up, numeric text
+  // converting, anything else 1) wins over a given record; null fields count as absent.
+  auto& random = app->rt.random;
+  const std::pair<json, int> rarityDraws[] = {
+      {{{"rarity", 2.5}}, 3}, {{{"rarity", "3"}, {"data", given}}, 3}, {{{"rarity", "many"}}, 1}};
+  for (const auto& [option, minimum] : rarityDraws) {
+    random.seed(7);
+    const json picked = model.pick(option);
+    const long long next = random.range(1, 1000000);
+    random.seed(7);
+    EXPECT_EQ(picked, model.gachaConfirmRarity(minimum)) << option;
+    EXPECT_EQ(random.range(1, 1000000), next) << option;
+  }
+  random.seed(7);
+  const json plain = model.pick({{"rarity", nullptr}, {"data", nullptr}});
+  random.seed(7);
+  EXPECT_EQ(plain, model.gacha());
+}
+
 // --- The charge icon ---
 
 struct DollIconTest : DollTest {
@@ -254,7 +277,9 @@ struct DollIconTest : DollTest {
     DollTest::SetUp();
     model.init();
   }
-  std::shared_ptr<game::doll> icon(const json& option) { return doll::make(*app, model, *field, option); }
+  std::shared_ptr<game::doll> icon(const json& option) {
+    return doll::make(*app, *field, model.pick(option), option.value("key", std::string()));
+  }
   static bool second(const game::doll& d) { return d.frame2()->isVisible && !d.frame1()->isVisible; }
   static bool first(const game::doll& d) { return d.frame1()->isVisible && !d.frame2()->isVisible; }
 };
@@ -317,15 +342,21 @@ TEST_F(DollIconTest, FramesFlipUnderTheVirtualClockAndStopOnDeactivate) {
   EXPECT_TRUE(second(*d));
 }
 
-TEST_F(DollIconTest, FlipsAreTaggedWithTheKey) {
+TEST_F(DollIconTest, AGivenKeyIsTheIconsAndItsFlipsEndWithIt) {
   auto d = icon({{"data", model.get(3)}, {"key", "abc1234"}});
+  auto other = icon({{"data", model.get(3)}});
   EXPECT_EQ(d->key, "abc1234");
   EXPECT_EQ(d->params["key"], "abc1234");
   clock.advance(600);
   ASSERT_TRUE(second(*d));
-  rt.timers.cancelOwner("abc1234");
+  other.reset();  // another icon's end leaves these flips alone
+  clock.advance(d->term);
+  ASSERT_TRUE(first(*d));
+  const auto frames = d->group();
+  d.reset();
   clock.advance(3000);
-  EXPECT_TRUE(second(*d));
+  EXPECT_TRUE(frames->child(0)->isVisible);
+  EXPECT_FALSE(frames->child(1)->isVisible);
 }
 
 TEST_F(DollIconTest, RemovingTheIconOrItsFieldOrDroppingItCancelsItsTimers) {
@@ -333,7 +364,7 @@ TEST_F(DollIconTest, RemovingTheIconOrItsFieldOrDroppingItCancelsItsTimers) {
   auto a = icon({{"data", model.get(12)}});
   auto b = icon({{"data", model.get(12)}});
   auto inner = rt.display.newGroup(field.get());
-  auto c = doll::make(*app, model, *inner, {{"data", model.get(12)}});
+  auto c = doll::make(*app, *inner, model.get(12));
   auto e = icon({{"data", model.get(12)}});
   EXPECT_EQ(rt.timers.size(), before + 4);
   clock.advance(700);  // all flipping now
@@ -371,7 +402,7 @@ TEST_F(DollIconTest, FrameTwoThatCannotBeLoadedIsFrameOne) {
   platform::Runtime rt2(s);
   App app2(rt2, "");
   auto group = rt2.display.newGroup();
-  auto d = doll::make(app2, *group, {{"data", {{"id", 20}, {"rarity", 3}}}});
+  auto d = doll::make(app2, *group, {{"id", 20}, {"rarity", 3}});
   ASSERT_TRUE(d->frame1()->picture());
   EXPECT_EQ(d->frame2()->picture(), d->frame1()->picture());
   EXPECT_FLOAT_EQ(d->frame2()->rotation, 5);
@@ -402,8 +433,8 @@ TEST_F(DollIconTest, RecordComesFromTheOptionOrADraw) {
     EXPECT_GE(doll_model::rarityOf(rare->params), 3);
     EXPECT_EQ(rare->key, "k");
   }
-  // The game's own catalogue serves the icons of the field.
+  // The game's own catalogue picks the same way.
   app->doll_model.init();
-  EXPECT_EQ(doll::make(*app, *field, {{"data", model.get(2)}})->params["id"], 2);
-  EXPECT_TRUE(doll::make(*app, *field, json::object())->params.contains("gacha_rate"));
+  EXPECT_EQ(doll::make(*app, *field, app->doll_model.pick({{"data", model.get(2)}}))->params["id"], 2);
+  EXPECT_TRUE(doll::make(*app, *field, app->doll_model.pick(json::object()))->params.contains("gacha_rate"));
 }

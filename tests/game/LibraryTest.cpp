@@ -59,7 +59,7 @@ TEST_F(LibraryTest, DeleteAndCleanReportOnTheDebugOutput) {
 TEST_F(LibraryTest, ModalSwallowsTapsAndOneHideEndsIt) {
   int below = 0;
   auto button = rt.display.newRect(nullptr, 0, 0, 640, 1136);
-  button->addTapListener([&](const platform::TapEvent&) { ++below; return true; });
+  auto tapped = button->addTapListener([&](const platform::TapEvent&) { ++below; return true; });
   app->lib.showModal();
   app->lib.showModal();
   for (auto [x, y] : {std::pair{5.f, 5.f}, {320.f, 568.f}, {630.f, 1130.f}}) {

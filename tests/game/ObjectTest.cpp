@@ -42,19 +42,32 @@ TEST(EventObject, ListenersRemovingThemselvesOrOthersDuringADispatch) {
   EXPECT_EQ(calls, (std::vector<std::string>{"second:", "late"}));
 }
 
-TEST(EventObject, ScopeRemovesWhatItAddedAndSkipsObjectsThatAreGone) {
+TEST(EventObject, ConnectionsEndListeningAndMayOutliveTheirObject) {
   EventObject kept;
   auto gone = std::make_unique<EventObject>();
   int calls = 0;
-  auto l = makeListener([&](const Event&) { ++calls; });
   {
-    ListenerScope scope;
-    scope.listen(kept, l);
-    scope.listen(*gone, l);
+    platform::Connection a = kept.listen([&](const Event&) { ++calls; });
+    platform::Connection b = gone->listen([&](const Event&) { ++calls; });
     gone.reset();
     kept.dispatchEvent({"x"});
+    EXPECT_FALSE(b.connected());
   }
   kept.dispatchEvent({"x"});
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(kept.listenerCount(), 0u);
+
+  // A scoped listener that ends itself during a dispatch is not called again; the identity form
+  // next to it still is.
+  platform::Connection self;
+  self = kept.listen([&](const Event&) {
+    ++calls;
+    self.disconnect();
+  });
+  auto l = makeListener([&](const Event&) { calls += 10; });
+  kept.addEventListener(l);
+  kept.dispatchEvent({"x"});
+  kept.dispatchEvent({"x"});
+  EXPECT_EQ(calls, 1 + 1 + 20);
+  EXPECT_EQ(kept.listenerCount(), 1u);
 }

@@ -184,3 +184,12 @@ TEST_F(ReaderTest, RowsFromOutsideNeverReachOutsideThePictureFolders) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().string().find(".."), std::string::npos) << entry.path();
 }
+
+TEST_F(ReaderTest, TheNamingPanelIsNeverCoveredByTheLoadingModal) {
+  // A slow registration: the start scene's modal is gone before the reader comes.
+  app->playerInfo.playerInfoData["tutorial"] = 0;
+  enter(nullptr);
+  clock.advance(300);
+  EXPECT_FALSE(app->lib.modalShowing());
+  run("tapvalue save\nexpect-alert ☆名前変更☆\n");
+}

@@ -34,6 +34,21 @@ TEST_F(UiKitTest, SentenceFadesCharacterByCharacterAndShowsAtOnce) {
   EXPECT_TRUE(s->finished());
 }
 
+TEST_F(UiKitTest, SentenceStopsWritingWhenItGoes) {
+  int listened = 0;
+  SentenceOptions o;
+  o.text = "あいう";
+  o.time = 100;
+  o.listener = [&] { ++listened; };
+  auto s = newSentence(*app, o);
+  const auto group = s->group();
+  clock.advance(150);
+  s.reset();
+  clock.advance(1000);
+  EXPECT_FLOAT_EQ(group->child(2)->alpha, 0);
+  EXPECT_EQ(listened, 0);
+}
+
 TEST_F(UiKitTest, SentenceWrapsAtItsWidthAndAtLineBreaks) {
   SentenceOptions o;
   o.text = "あいうえおかきくけこ\nさ";
@@ -117,7 +132,8 @@ TEST_F(UiKitTest, PushButtonsReactUpToTenOutsideThePictureAndDarkenWhilePressed)
   o.x = 100;
   o.y = 100;
   o.action = [&] { ++taps; };
-  auto button = newPushImage(*app, o);
+  platform::Connections held;
+  auto button = newPushImage(*app, o, held);
   auto& picture = static_cast<platform::Image&>(*button->child(0));
   const auto b = picture.contentBounds();
   ASSERT_GT(b.width(), 0);
@@ -129,4 +145,10 @@ TEST_F(UiKitTest, PushButtonsReactUpToTenOutsideThePictureAndDarkenWhilePressed)
   rt.pointerDown(b.xMin - 12, b.yMin - 12);
   rt.pointerUp(b.xMin - 12, b.yMin - 12);
   EXPECT_EQ(taps, 1);
+  // Its owner let go of it: the button answers no more.
+  held.clear();
+  rt.pointerDown(b.xMin - 9, b.yMin - 9);
+  rt.pointerUp(b.xMin - 9, b.yMin - 9);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(picture.tint.r, 255);
 }

@@ -31,23 +31,59 @@ TEST_F(DisplayTest, TouchesGoTopmostFirstUntilHandled) {
   std::vector<std::string> order;
   auto below = rt.display.newRect(nullptr, 0, 0, 100, 100);
   auto above = rt.display.newRect(nullptr, 0, 0, 100, 100);
-  below->addTapListener([&](const TapEvent&) { order.push_back("below"); return true; });
-  int aboveHandle = above->addTapListener([&](const TapEvent&) { order.push_back("above"); return false; });
+  auto belowTap = below->addTapListener([&](const TapEvent&) { order.push_back("below"); return true; });
+  auto aboveTap = above->addTapListener([&](const TapEvent&) { order.push_back("above"); return false; });
   EXPECT_TRUE(rt.pointerDown(50, 50));
   rt.pointerUp(50, 50);
   EXPECT_EQ(order, (std::vector<std::string>{"above", "below"}));
-  above->removeListener(aboveHandle);
-  above->addTapListener([&](const TapEvent&) { order.push_back("above-handles"); return true; });
+  aboveTap.disconnect();
+  auto handlingTap = above->addTapListener([&](const TapEvent&) { order.push_back("above-handles"); return true; });
   order.clear();
   rt.pointerDown(50, 50);
   rt.pointerUp(50, 50);
   EXPECT_EQ(order, std::vector<std::string>{"above-handles"});
 }
 
+// An object that blocks touches takes them, after its own listeners, whether or not they handle them.
+TEST_F(DisplayTest, AnObjectThatBlocksTouchesKeepsThemFromWhatLiesBelow) {
+  const struct {
+    const char* what;
+    bool blocks, listens;
+    int aboveCalls, belowCalls;  // for one tap: two touch phases and the tap
+  } cases[] = {
+      {"neither blocks nor listens", false, false, 0, 3},
+      {"listens without handling", false, true, 3, 3},
+      {"blocks without listening", true, false, 0, 0},
+      {"blocks and listens without handling", true, true, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto layer = rt.display.newGroup();
+    int above = 0, below = 0;
+    auto lower = rt.display.newRect(layer.get(), 0, 0, 100, 100);
+    Connections held;
+    held += lower->addTouchListener([&](const TouchEvent&) { return ++below < 0; });
+    held += lower->addTapListener([&](const TapEvent&) { return ++below < 0; });
+    auto upper = rt.display.newRect(layer.get(), 0, 0, 100, 100);
+    upper->value = "upper";
+    upper->blocksTouches = c.blocks;
+    if (c.listens) {
+      held += upper->addTouchListener([&](const TouchEvent&) { return ++above < 0; });
+      held += upper->addTapListener([&](const TapEvent&) { return ++above < 0; });
+    }
+    rt.pointerDown(50, 50);
+    rt.pointerUp(50, 50);
+    EXPECT_EQ(above, c.aboveCalls);
+    EXPECT_EQ(below, c.belowCalls);
+    EXPECT_EQ(findByValue(rt.display.stagePtr(), "upper") != nullptr, c.blocks || c.listens);
+    layer->removeSelf();
+  }
+}
+
 TEST_F(DisplayTest, InvisibleObjectsTakeTouchesOnlyWhenHitTestable) {
   int taps = 0;
   auto area = rt.display.newRect(nullptr, 0, 0, 100, 100);
-  area->addTapListener([&](const TapEvent&) { ++taps; return true; });
+  auto tap = area->addTapListener([&](const TapEvent&) { ++taps; return true; });
   area->alpha = 0;
   rt.pointerDown(10, 10);
   rt.pointerUp(10, 10);
@@ -67,7 +103,7 @@ TEST_F(DisplayTest, ARemovedObjectIsGoneForTouchesAndListenersMayRemoveIt) {
   auto g = rt.display.newGroup();
   auto r = rt.display.newRect(g.get(), 0, 0, 100, 100);
   int taps = 0;
-  r->addTapListener([&](const TapEvent& e) {
+  auto tap = r->addTapListener([&](const TapEvent& e) {
     ++taps;
     e.target->removeSelf();  // removing the tapped object inside its own listener is safe
     return true;
@@ -78,6 +114,7 @@ TEST_F(DisplayTest, ARemovedObjectIsGoneForTouchesAndListenersMayRemoveIt) {
   rt.pointerUp(10, 10);
   EXPECT_EQ(taps, 1);
   EXPECT_TRUE(weak.expired());
+  EXPECT_FALSE(tap.connected());  // removal ended the listener
   EXPECT_EQ(g->numChildren(), 0u);
   EXPECT_FALSE(rt.pointerDown(10, 10));
 }

@@ -37,6 +37,7 @@ struct PhysicsTest : RuntimeFixture {
     EXPECT_NE(rt.physics.addBody(r, BodyType::Dynamic, opts), 0);
     return r;
   }
+  Connections held;  // what a test case started
 };
 
 // The object sits on its body wherever its reference point and group are, and one push of the
@@ -137,14 +138,14 @@ TEST_F(PhysicsTest, ABodyGoesWithItsObjectOrWhenRemovedAtAnyTime) {
          obj.reset();
        }},
       {"body removed from a timer", [](PhysicsTest& t, auto& obj) {
-         t.rt.timers.performWithDelay(0, [&t, obj](const Timers::Fired&) {
+         t.held += t.rt.timers.performWithDelay(0, [&t, obj](const Timers::Fired&) {
            t.rt.physics.removeBody(*obj);
            t.rt.physics.removeBody(*obj);
            t.rt.physics.applyForce(*obj, 100, 0);
          });
        }},
       {"body removed from a tap", [](PhysicsTest& t, auto& obj) {
-         obj->addTapListener([&t, obj](const TapEvent&) {
+         t.held += obj->addTapListener([&t, obj](const TapEvent&) {
            t.rt.physics.removeBody(*obj);
            return true;
          });

@@ -15,7 +15,7 @@ TEST_F(RuntimeTest, StillScreenSleepsAndSpinnerStepsDamageOnlyTheSpinner) {
   clock.advance(100);
   EXPECT_FALSE(rt.dirty());
   EXPECT_FALSE(rt.nextWake().has_value());
-  rt.timers.performWithDelay(5000, [](const Timers::Fired&) {});
+  auto timer = rt.timers.performWithDelay(5000, [](const Timers::Fired&) {});
   ASSERT_TRUE(rt.nextWake().has_value());
   EXPECT_NEAR(*rt.nextWake(), rt.appMillis() + 5000, 20);
 

@@ -66,6 +66,20 @@ TEST_F(ScenesTest, FadedChangeShowsTheNewSceneAfterItsTime) {
   EXPECT_NE(std::find(r.log.begin(), r.log.end(), "a:destroyed"), r.log.end());
 }
 
+TEST_F(ScenesTest, AFadedChangeDuringAFadeLetsTheFirstOneFinishHidingItsScene) {
+  Recorder r;
+  for (const char* name : {"a", "b", "c"}) rt.scenes.registerScene(name, r.make(name));
+  rt.scenes.gotoScene("a", {});
+  r.log.clear();
+  rt.scenes.gotoScene("b", {400, nullptr});
+  clock.advance(100);
+  rt.scenes.gotoScene("c", {400, nullptr});
+  clock.advance(600);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"a:willHide", "b:created", "b:willShow", "b:willHide", "c:created",
+                                             "c:willShow", "a:didHide", "a:destroyed", "b:didHide", "b:destroyed",
+                                             "c:didShow"}));
+}
+
 TEST_F(ScenesTest, ReloadRebuildsTheCurrentSceneWithItsParameters) {
   Recorder r;
   rt.scenes.registerScene("a", r.make("a"));

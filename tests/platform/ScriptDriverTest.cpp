@@ -46,13 +46,14 @@ TEST_F(ScriptTest, TapvalueAlertAnswersAndRepeatUntilScene) {
   button->value = "play";
   button->alpha = 0;
   button->isHitTestable = true;
-  button->addTapListener([&](const TapEvent&) {
+  auto tap = button->addTapListener([&](const TapEvent&) {
     if (++taps == 3) rt.native.showAlert("☆完了☆", "", {"OK", "もう一度"}, [&](int i) { answered = i; });
     return true;
   });
   auto scene = std::make_shared<Scene>();
   rt.scenes.registerScene("Controller.play", scene);
-  rt.timers.performWithDelay(1000, [&](const Timers::Fired&) { rt.scenes.gotoScene("Controller.play", {}); });
+  auto change =
+      rt.timers.performWithDelay(1000, [&](const Timers::Fired&) { rt.scenes.gotoScene("Controller.play", {}); });
   const auto err = play(
       "repeat 3\n  tapvalue play\nend\nexpect-alert ☆完了☆\nalert 2\n"
       "repeat 100\n  until-scene Controller.play\n  wait 100\nend\nexpect-scene Controller.play\n");

@@ -104,10 +104,10 @@ TEST_F(TextFieldTest, TappingAFieldFocusesItAndTappingElsewhereEndsIt) {
   // Stage controls: one under the field, one elsewhere that also follows the touch phases.
   int underTaps = 0, elsewhereTaps = 0, elsewhereTouches = 0;
   auto under = rt.display.newRect(nullptr, 0, 230, 640, 40);
-  under->addTapListener([&](const TapEvent&) { return ++underTaps > 0; });
+  auto underTap = under->addTapListener([&](const TapEvent&) { return ++underTaps > 0; });
   auto elsewhere = rt.display.newRect(nullptr, 100, 600, 100, 100);
-  elsewhere->addTouchListener([&](const TouchEvent&) { return ++elsewhereTouches > 0; });
-  elsewhere->addTapListener([&](const TapEvent&) { return ++elsewhereTaps > 0; });
+  auto elsewhereTouch = elsewhere->addTouchListener([&](const TouchEvent&) { return ++elsewhereTouches > 0; });
+  auto elsewhereTap = elsewhere->addTapListener([&](const TapEvent&) { return ++elsewhereTaps > 0; });
 
   auto tap = [&](float x, float y) {
     rt.pointerDown(x, y);

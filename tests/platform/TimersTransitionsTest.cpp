@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/Fixture.hpp"
 
 using namespace platform;
@@ -9,42 +11,57 @@ using TimersTest = RuntimeFixture;
 
 TEST_F(TimersTest, OneShotRepeatingAndForever) {
   std::vector<int> once, thrice, forever;
-  rt.timers.performWithDelay(100, [&](const Timers::Fired& f) { once.push_back(f.count); });
-  rt.timers.performWithDelay(50, [&](const Timers::Fired& f) { thrice.push_back(f.count); }, 3);
-  auto h = rt.timers.performWithDelay(200, [&](const Timers::Fired& f) { forever.push_back(f.count); }, 0);
+  auto onceTimer = rt.timers.performWithDelay(100, [&](const Timers::Fired& f) { once.push_back(f.count); });
+  auto thriceTimer = rt.timers.performWithDelay(50, [&](const Timers::Fired& f) { thrice.push_back(f.count); }, 3);
+  auto foreverTimer = rt.timers.performWithDelay(200, [&](const Timers::Fired& f) { forever.push_back(f.count); }, 0);
   clock.advance(90);
   EXPECT_TRUE(once.empty());
   clock.advance(1000);
   EXPECT_EQ(once, std::vector<int>{1});
   EXPECT_EQ(thrice, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(forever.size(), 5u);
-  rt.timers.cancel(h);
+  // The last firing ends a timer's connection; one for ever stays connected.
+  EXPECT_FALSE(onceTimer.connected());
+  EXPECT_FALSE(thriceTimer.connected());
+  EXPECT_TRUE(foreverTimer.connected());
+  EXPECT_EQ(rt.timers.size(), 1u);
+  foreverTimer.disconnect();
+  // Cancelled timers no longer count nor wake the runtime, even before the next frame drops them.
+  EXPECT_EQ(rt.timers.size(), 0u);
+  EXPECT_FALSE(rt.timers.nextDue().has_value());
   clock.advance(1000);
   EXPECT_EQ(forever.size(), 5u);
 }
 
-TEST_F(TimersTest, CancelByOwnerAndFromInsideACallback) {
-  int a = 0, b = 0;
-  rt.timers.performWithDelay(10, [&](const Timers::Fired&) { ++a; }, 0, "scene:x");
-  TimerHandle self = 0;
-  self = rt.timers.performWithDelay(10, [&](const Timers::Fired&) {
-    ++b;
-    rt.timers.cancel(self);
+TEST_F(TimersTest, EndingTheConnectionCancelsEvenFromInsideACallback) {
+  int kept = 0, dropped = 0, self = 0, victim = 0;
+  auto keptTimer = rt.timers.performWithDelay(10, [&](const Timers::Fired&) { ++kept; }, 0);
+  std::optional<Connection> droppedTimer = rt.timers.performWithDelay(10, [&](const Timers::Fired&) { ++dropped; }, 0);
+  Connection selfTimer, victimTimer;
+  // Both are due in the same frame; the first ends itself and the second before it fires.
+  selfTimer = rt.timers.performWithDelay(10, [&](const Timers::Fired&) {
+    ++self;
+    selfTimer.disconnect();
+    victimTimer.disconnect();
   }, 0);
+  victimTimer = rt.timers.performWithDelay(10, [&](const Timers::Fired&) { ++victim; }, 0);
   clock.advance(100);
-  EXPECT_EQ(b, 1);
-  EXPECT_GT(a, 0);
-  rt.timers.cancelOwner("scene:x");
-  const int before = a;
+  EXPECT_EQ(self, 1);
+  EXPECT_EQ(victim, 0);
+  EXPECT_GT(dropped, 0);
+  droppedTimer.reset();
+  const int droppedBefore = dropped, keptBefore = kept;
   clock.advance(100);
-  EXPECT_EQ(a, before);
-  EXPECT_EQ(rt.timers.size(), 0u);
+  EXPECT_EQ(dropped, droppedBefore);
+  EXPECT_GT(kept, keptBefore);
+  EXPECT_EQ(rt.timers.size(), 1u);
 }
 
 TEST_F(TimersTest, TimerStartedInsideACallbackWaitsForTheNextFrame) {
   int inner = 0;
-  rt.timers.performWithDelay(0, [&](const Timers::Fired&) {
-    rt.timers.performWithDelay(0, [&](const Timers::Fired&) { ++inner; });
+  Connection innerTimer;
+  auto outerTimer = rt.timers.performWithDelay(0, [&](const Timers::Fired&) {
+    innerTimer = rt.timers.performWithDelay(0, [&](const Timers::Fired&) { ++inner; });
   });
   clock.frame();
   EXPECT_EQ(inner, 0);
@@ -64,7 +81,7 @@ TEST_F(TransitionsTest, MovesAlongTheEasingAndCompletesOnce) {
   t.time = 500;
   t.delay = 100;
   t.onComplete = [&](DisplayObject&) { ++done; };
-  rt.transitions.to(rect, t);
+  auto move = rt.transitions.to(rect, t);
   clock.advance(100);
   EXPECT_FLOAT_EQ(rect->x, x0);
   clock.advance(250);
@@ -73,6 +90,8 @@ TEST_F(TransitionsTest, MovesAlongTheEasingAndCompletesOnce) {
   EXPECT_FLOAT_EQ(rect->x, x0 + 100);
   EXPECT_FLOAT_EQ(rect->alpha, 0);
   EXPECT_EQ(done, 1);
+  EXPECT_FALSE(move.connected());
+  EXPECT_EQ(rt.transitions.size(), 0u);
 }
 
 TEST_F(TransitionsTest, ZeroTimeJumpsAndFromStartsAtTheGivenValues) {
@@ -80,33 +99,32 @@ TEST_F(TransitionsTest, ZeroTimeJumpsAndFromStartsAtTheGivenValues) {
   Tween jump;
   jump.xScale = 3.f;
   jump.time = 0;
-  rt.transitions.to(rect, jump);
+  auto jumped = rt.transitions.to(rect, jump);
   clock.frame();
   EXPECT_FLOAT_EQ(rect->xScale, 3);
   Tween from;
   from.alpha = 0.f;
   from.time = 100;
-  rt.transitions.from(rect, from);
+  auto back = rt.transitions.from(rect, from);
   EXPECT_FLOAT_EQ(rect->alpha, 0);
   clock.advance(200);
   EXPECT_FLOAT_EQ(rect->alpha, 255);
 }
 
-TEST_F(TransitionsTest, CancelByTagByObjectAndByHandle) {
+TEST_F(TransitionsTest, CancelByDestroyingTheConnectionByObjectAndByDisconnecting) {
   auto a = rt.display.newRect(nullptr, 0, 0, 10, 10);
   auto b = rt.display.newRect(nullptr, 0, 0, 10, 10);
   auto c = rt.display.newRect(nullptr, 0, 0, 10, 10);
   Tween t;
   t.rotation = 90.f;
   t.time = 100;
-  t.tag = "view";
-  rt.transitions.to(a, t);
-  t.tag.clear();
-  rt.transitions.to(b, t);
-  auto h = rt.transitions.to(c, t);
-  rt.transitions.cancelTag("view");
+  { auto dropped = rt.transitions.to(a, t); }
+  auto byObject = rt.transitions.to(b, t);
+  auto byDisconnect = rt.transitions.to(c, t);
   rt.transitions.cancelObject(b.get());
-  rt.transitions.cancel(h);
+  byDisconnect.disconnect();
+  EXPECT_FALSE(byObject.connected());
+  EXPECT_EQ(rt.transitions.size(), 0u);
   clock.advance(200);
   EXPECT_FLOAT_EQ(a->rotation, 0);
   EXPECT_FLOAT_EQ(b->rotation, 0);
@@ -118,6 +136,7 @@ TEST_F(TransitionsTest, TimerAndTransitionOutliveTheirObjectAndScene) {
   auto scene = std::make_shared<Scene>();
   std::weak_ptr<Rect> weakRect;
   int completed = 0, fired = 0;
+  Connection tween, timer;  // the scene's registrations, kept beyond it
   scene->on(ScenePhase::WillShow, [&](Scene& s, const SceneEvent&) {
     auto rect = rt.display.newRect(s.view(), 0, 0, 20, 20);
     weakRect = rect;
@@ -125,22 +144,24 @@ TEST_F(TransitionsTest, TimerAndTransitionOutliveTheirObjectAndScene) {
     t.x = 300.f;
     t.time = 1000;
     t.onComplete = [&](DisplayObject&) { ++completed; };
-    rt.transitions.to(rect, t);
+    tween = rt.transitions.to(rect, t);
     std::weak_ptr<Rect> w = rect;
-    rt.timers.performWithDelay(500, [&, w](const Timers::Fired&) {
+    timer = rt.timers.performWithDelay(500, [&, w](const Timers::Fired&) {
       ++fired;
       if (auto r = w.lock()) r->x = 0;
-    }, 1, SceneLibrary::ownerTag("a"));
+    });
   });
+  scene->on(ScenePhase::Destroyed, [&](Scene&, const SceneEvent&) { timer.disconnect(); });
   auto other = std::make_shared<Scene>();
   rt.scenes.registerScene("a", scene);
   rt.scenes.registerScene("b", other);
   rt.scenes.gotoScene("a", {});
   clock.advance(100);
-  rt.scenes.gotoScene("b", {});  // purges "a": its view, its object and its timers go
+  rt.scenes.gotoScene("b", {});  // purges "a": its view and its object go, and it ends its timer
   clock.advance(2000);
   EXPECT_TRUE(weakRect.expired());
   EXPECT_EQ(completed, 0);
   EXPECT_EQ(fired, 0);
+  EXPECT_FALSE(tween.connected());  // the object's going ended the tween
   EXPECT_EQ(rt.transitions.size(), 0u);
 }

@@ -1,45 +1,36 @@
 #include "Controller/album.hpp"
 
 #include "App.hpp"
-#include "Controller/album_list.hpp"
-#include "Controller/still.hpp"
 
 namespace game {
 
-void showBottomPlacement(App& app, const std::string& prefix) {
+void showBottomPlacement(App& app, Visit& visit, const std::string& prefix) {
   const float W = app.config.W, H = app.config.H;
   const bool android = app.rt.device().platformName == "Android";
   if (app.user_model.userInfoData.value("ads_type", json("banner")) == "banner")
-    app.ads.show(prefix + "_footer", {{"x", 0}, {"y", H - (android ? 213 : 218)}, {"width", W}, {"height", 100}});
+    visit.showAd(prefix + "_footer", {{"x", 0}, {"y", H - (android ? 213 : 218)}, {"width", W}, {"height", 100}});
   else
-    app.ads.show(prefix + "_icon_home",
+    visit.showAd(prefix + "_icon_home",
                  {{"x", android ? 0 : -10}, {"y", H - (android ? 213 : 233)}, {"width", W}, {"height", 135}});
 }
 
-album::album(App& app) : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app) {
-  scene_->on(platform::ScenePhase::WillShow,
-             [this](platform::Scene& s, const platform::SceneEvent& e) { enter(s, e.params); });
-  scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
-    view_.destroy();
-    listeners_.clear();
-  });
-}
+album::album(App& app) : Scene(app, scenes::album), view_(app) {}
 
-void album::enter(platform::Scene& s, const json& params) {
+void album::enter(Visit& v, const json& params) {
   tab_ = params.is_object() && params.value("type", json()) == "still" ? "still" : "story";
-  listeners_.listen(view_, makeListener([this](const Event& e) {
+  v.listen(view_, [this](const Event& e) {
     if (e.name == "album_view-tapEventListener") tapped(e.text("value"), e["params"]);
-  }));
-  listeners_.listen(app_.footer, makeListener([this](const Event& e) {
-    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), kName);
-  }));
-  view_.create(*s.view(), tab_);
+  });
+  v.listen(app_.footer, [this](const Event& e) {
+    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), name());
+  });
+  view_.create(v.view, tab_);
   // Both lists as saved: a run that has read nothing yet has not loaded the stage list.
   app_.story_model.init();
   app_.still_model.init();
   if (tab_ == "still") app_.still_model.getList();
   else app_.story_model.getList();
-  showBottomPlacement(app_, "album");
+  showBottomPlacement(app_, v, "album");
   app_.director.pageAds();
   app_.sound.changeLoop(app_.sound.entry("album"));
 }
@@ -56,7 +47,7 @@ void album::tapped(const std::string& value, const json& params) {
   if (value == "story" || value == "still") {
     if (value != tab_) selectTab(value);
   } else if (value == "unlock") {
-    app_.sceneFlow.openOverlay(album_list::kName, {0, params});
+    app_.sceneFlow.openOverlay(scenes::album_list, {0, params});
   } else if (value == "lock") {
     const json conditions = params.is_object() ? params.value("conditions", json()) : json();
     const bool given = conditions.is_string() && !conditions.get<std::string>().empty();
@@ -64,7 +55,7 @@ void album::tapped(const std::string& value, const json& params) {
                              given ? conditions.get<std::string>() : "まだこのストーリーは見ることができません。",
                              {"OK"});
   } else if (value == "unlock-album") {
-    app_.sceneFlow.changeScene(still::kName, {0, {{"id", params.value("id", json())}}});
+    app_.sceneFlow.changeScene(scenes::still, {0, {{"id", params.value("id", json())}}});
   } else if (value == "lock-album") {
     app_.rt.native.showAlert("☆未開放のスチル☆", "このスチルはまだ見ることができません。", {"OK"});
   }

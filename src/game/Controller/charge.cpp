@@ -24,41 +24,36 @@ constexpr const char* kFieldPlacements[] = {
 
 }  // namespace
 
-charge::charge(App& app) : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app) {
-  scene_->on(platform::ScenePhase::WillShow, [this](platform::Scene& s, const platform::SceneEvent&) { enter(s); });
-  scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) { leave(); });
-}
+charge::charge(App& app) : Scene(app, scenes::charge), view_(app) {}
 
-void charge::enter(platform::Scene& s) {
+void charge::enter(Visit& v, const json&) {
   auto& model = app_.charge_model;
-  listeners_.listen(model, makeListener([this](const Event& e) {
+  v.listen(model, [this](const Event& e) {
     auto& m = app_.charge_model;
     const int stock = static_cast<int>(m.potionNum);
     if (e.name == "charge_model-init-finish") view_.createPotions(stock, m.data, false);
     else if (e.name == "charge_model-fullCharge-finish") view_.createPotions(stock, m.data, true);
     else if (e.name == "charge_model-startTimerListener-finish") view_.createPotion();
     if (e.name == "charge_model-fullCharge-finish")
-      app_.rt.timers.performWithDelay(
-          500, [this](const platform::Timers::Fired&) { app_.rt.native.showAlert("", "回復しました", {"OK"}); }, 1,
-          platform::SceneLibrary::ownerTag(kName));
-  }));
-  listeners_.listen(app_.ads, makeListener([this](const Event& e) {
+      visit()->after(500, [this] { app_.rt.native.showAlert("", "回復しました", {"OK"}); });
+  });
+  v.listen(app_.ads, [this](const Event& e) {
     if (e.name == "reward" && !pendingReward_.empty()) rewarded();
-  }));
-  listeners_.listen(view_, makeListener([this](const Event& e) {
+  });
+  v.listen(view_, [this](const Event& e) {
     if (e.name == "charge_view-touchEventListener") collected(e);
     else if (e.name == "charge_view-tapEventListener") tapped(e.text("value"));
     else if (e.name == "charge_view-createPotions") app_.charge_model.saveCache(e["data"]);
     else if (e.name == "charge_view-createPotion") app_.charge_model.addCache(e["additional_data"]);
-  }));
-  listeners_.listen(app_.playerInfo, makeListener([this](const Event& e) {
+  });
+  v.listen(app_.playerInfo, [this](const Event& e) {
     if (e.name == "playerInfo-reload") view_.showCharm(app_.playerInfo.num("strength"));
-  }));
-  listeners_.listen(app_.footer, makeListener([this](const Event& e) {
-    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), kName);
-  }));
-  frameHandle_ = app_.rt.addFrameListener([this](double appMs) { frame(appMs); });
-  systemHandle_ = app_.rt.addSystemListener([this](platform::SystemEvent e) {
+  });
+  v.listen(app_.footer, [this](const Event& e) {
+    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), name());
+  });
+  v.onFrame([this](double appMs) { frame(appMs); });
+  v.onSystem([this](platform::SystemEvent e) {
     if (e == platform::SystemEvent::Suspend) {
       backgroundTime_ = app_.rt.now();
     } else if (e == platform::SystemEvent::Resume && backgroundTime_) {
@@ -68,36 +63,32 @@ void charge::enter(platform::Scene& s) {
   });
 
   visitCollections_ = 1;
-  view_.create(*s.view());
+  backgroundTime_.reset();
+  view_.create(v.view);
   model.init();
   model.startTimer();
   stage_ = std::min(static_cast<int>(app_.playerInfo.num("storyPhase")), app_.config.max_stage);
-  showAds();
+  showAds(v);
   app_.sound.changeLoop(app_.sound.entry("charge"));
   app_.director.pageAds();
 }
 
 void charge::leave() {
   app_.charge_model.stopTimer();
-  app_.rt.removeFrameListener(frameHandle_);
-  app_.rt.removeSystemListener(systemHandle_);
-  frameHandle_ = systemHandle_ = 0;
-  backgroundTime_.reset();
   view_.destroy();
-  listeners_.clear();
   app_.sound.stop(app_.sound.loopPlayer);
 }
 
-void charge::showAds() {
+void charge::showAds(Visit& v) {
   if (stage_ <= app_.user_model.num("ads_stage", 1)) return;
   const float W = app_.config.W, H = app_.config.H;
   const bool header = app_.user_model.num("is_block", 0) == 0;
-  if (header) app_.ads.show("charge_header", {{"x", 0}, {"y", 0}, {"width", W}, {"height", 100}});
+  if (header) v.showAd("charge_header", {{"x", 0}, {"y", 0}, {"width", W}, {"height", 100}});
   if (app_.user_model.userInfoData.value("ads_type", json("banner")) == "banner")
-    app_.ads.show("charge_footer", {{"x", 0}, {"y", H - 218}, {"width", W}, {"height", 100}});
+    v.showAd("charge_footer", {{"x", 0}, {"y", H - 218}, {"width", W}, {"height", 100}});
   else
-    app_.ads.show("charge_icon_home", {{"x", -10}, {"y", H - 233}, {"width", W}, {"height", 135}});
-  for (const char* placement : kFieldPlacements) app_.ads.show(placement);
+    v.showAd("charge_icon_home", {{"x", -10}, {"y", H - 233}, {"width", W}, {"height", 135}});
+  for (const char* placement : kFieldPlacements) v.showAd(placement);
 }
 
 void charge::collected(const Event& e) {
@@ -131,20 +122,20 @@ void charge::tapped(const std::string& value) {
     if (flags.isRewarded || user.value("recover_type", json()) == "reward") return videoQuestion();
     const double next = app_.playerInfo.num("chargeShare") + app_.playerInfo.num("charge_diff");
     if (next > static_cast<double>(app_.rt.now())) return videoQuestion();
-    app_.rt.native.showAlert("☆回復☆", "SNSにシェアすると回復できます", {"シェアする", "今はしない"}, [this](int button) {
+    app_.rt.native.showAlert("☆回復☆", "SNSにシェアすると回復できます", {"シェアする", "今はしない"}, visit()->guard([this](int button) {
       if (button == 1) shareFor("recover", [this] {
         app_.playerInfo.set("chargeShare", app_.rt.now());
         app_.charge_model.fullCharge();
       });
-    });
+    }));
     return;
   }
   if (value == "share") {
     if (flags.isRewarded || flags.isDeveloped) return releaseLimit(30, "twitter");
     app_.rt.native.showAlert("☆チャージ上限UP☆", "SNSへシェアして" + app_.config.charge_icon_name + "の上限を増やしませんか？",
-                             {"シェアする", "今はしない"}, [this](int button) {
+                             {"シェアする", "今はしない"}, visit()->guard([this](int button) {
                                if (button == 1) shareFor("charge", [this] { releaseLimit(30, "twitter"); });
-                             });
+                             }));
     return;
   }
   if (value == "review" && (flags.isRewarded || flags.isDeveloped)) return releaseLimit(25, "review");
@@ -186,16 +177,16 @@ void charge::rewarded() {
 void charge::shareFor(const std::string& type, std::function<void()> posted) {
   share::Option option = app_.share.option(type);
   option.stage = stage_;
+  // A post reported after the visit still pays.
   option.listener = [posted = std::move(posted)](const json&) { posted(); };
-  app_.rt.timers.performWithDelay(
-      500, [this, option](const platform::Timers::Fired&) { app_.share.post(option); }, 1,
-      platform::SceneLibrary::ownerTag(kName));
+  visit()->after(500, [this, option] { app_.share.post(option); });
 }
 
 void charge::releaseLimit(double limit, const char* earnedBy) {
   app_.rt.native.showAlert("☆上限UP☆", app_.config.charge_icon_name + "の上限が増えました", {"OK"});
   app_.playerInfo.set("potionLimit", limit);
   app_.playerInfo.set(earnedBy, 1);
+  if (!visit()) return;  // earned after leaving: the next visit starts with the new limit
   view_.changeStatus();
   auto& model = app_.charge_model;
   model.reload();
@@ -208,10 +199,9 @@ void charge::frame(double appMs) {
   const double t = std::floor(appMs);
   if (t - lastLabelUpdate_ <= 1000) return;
   lastLabelUpdate_ = t;
-  const json& record = app_.playerInfo.playerInfoData;
-  const double remaining = toNumber(record.value("roulette_time", json())).value_or(0).get<double>() +
-                           toNumber(record.value("roulette_diff", json())).value_or(300).get<double>() -
-                           static_cast<double>(app_.rt.now());
+  const auto& info = app_.playerInfo;
+  const double remaining =
+      info.num("roulette_time") + info.num("roulette_diff", 300) - static_cast<double>(app_.rt.now());
   view_.setRouletteLabel(remaining > 0 ? changeSeconds(static_cast<long long>(remaining)) : "OK");
 }
 

@@ -2,33 +2,25 @@
 // The tap game: the player collects the charge icons of the field for charm points; the stock
 // comes back one icon at a time while the scene shows, and the time away is paid on return.
 #include <functional>
-#include <memory>
-#include <string>
 #include <optional>
+#include <string>
 
-#include "Module/object.hpp"
+#include "Controller/scene_base.hpp"
 #include "View/charge_view.hpp"
-
-namespace platform {
-class Scene;
-}
 
 namespace game {
 
-struct App;
-
-class charge {
+class charge : public Scene {
  public:
-  static constexpr const char* kName = "Controller.charge";
   explicit charge(App& app);
 
  private:
-  void enter(platform::Scene& s);
-  void leave();
+  void enter(Visit& visit, const json& params) override;
+  void leave() override;
   void collected(const Event& e);
   void tapped(const std::string& value);
   void frame(double appMs);
-  void showAds();
+  void showAds(Visit& visit);
   // The ways back to a full field and the limit raises.
   void videoQuestion();
   void candyChance();
@@ -37,11 +29,7 @@ class charge {
   void shareFor(const std::string& type, std::function<void()> posted);
   void releaseLimit(double limit, const char* earnedBy);
 
-  App& app_;
-  std::shared_ptr<platform::Scene> scene_;
   charge_view view_;
-  ListenerScope listeners_;
-  int frameHandle_ = 0, systemHandle_ = 0;
   int visitCollections_ = 1;  // drives the interstitial every `icon_interval` collections
   std::optional<std::int64_t> backgroundTime_;
   double lastLabelUpdate_ = 0;

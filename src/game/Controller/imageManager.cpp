@@ -30,8 +30,7 @@ std::unique_ptr<imageManager::Instance> imageManager::make() { return std::uniqu
 imageManager::Instance::~Instance() { stop(); }
 
 void imageManager::Instance::stop() {
-  if (frameHandle_) module_.app_.rt.removeFrameListener(frameHandle_);
-  frameHandle_ = 0;
+  frame_.disconnect();
   life_ = std::make_shared<int>(0);
 }
 
@@ -46,7 +45,7 @@ void imageManager::Instance::ResourceManager(const std::string& text, const json
   uid_ = uid;
   for (const json& data : list) elements_.push_back(Element{data.is_object() ? data : json::object(), {}, {}, 0, true});
   for (std::size_t i = 0; i < elements_.size(); ++i) prepare(i);
-  frameHandle_ = module_.app_.rt.addFrameListener([this](double) { step(); });
+  frame_ = module_.app_.rt.addFrameListener([this](double) { step(); });
 }
 
 void imageManager::Instance::prepare(std::size_t index) {

@@ -46,7 +46,7 @@ class imageManager : public EventObject {
     std::size_t turn_ = 0;
     json result_ = json::object();
     json id_, uid_;
-    int frameHandle_ = 0;
+    platform::Connection frame_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
   };
   std::unique_ptr<Instance> make();

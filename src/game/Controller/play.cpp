@@ -14,57 +14,44 @@ std::string gapNote(double gap) {
 
 }  // namespace
 
-play::play(App& app)
-    : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app), response_(app), tutorial_(app) {
-  scene_->on(platform::ScenePhase::WillShow,
-             [this](platform::Scene& s, const platform::SceneEvent& e) { enter(s, e.params); });
-  scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
-    listeners_.clear();
-    response_.hide(false);
-    tutorial_.hideTutorial();
-    view_.destroy();
-    mission_.reset();
-  });
+play::play(App& app) : Scene(app, scenes::play), view_(app), response_(app), tutorial_(app) {}
+
+void play::leave() {
+  response_.hide(false);
+  tutorial_.hideTutorial();
+  view_.destroy();
+  mission_.reset();
 }
 
-void play::later(double ms, std::function<void()> fn) {
-  app_.rt.timers.performWithDelay(
-      ms,
-      [this, fn = std::move(fn)](const platform::Timers::Fired&) {
-        if (app_.sceneFlow.currentSceneName() == kName) fn();
-      },
-      1, platform::SceneLibrary::ownerTag(kName));
-}
-
-void play::enter(platform::Scene& s, const json& params) {
+void play::enter(Visit& v, const json& params) {
   const std::string previous = app_.sceneFlow.previousSceneName();
-  listeners_.listen(view_, makeListener([this](const Event& e) {
+  v.listen(view_, [this](const Event& e) {
     if (e.name == "play_view-tapEventListener") tapped(e.text("value"));
-  }));
-  listeners_.listen(app_.footer, makeListener([this](const Event& e) {
-    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), kName);
-  }));
-  listeners_.listen(response_, makeListener([this](const Event& e) {
+  });
+  v.listen(app_.footer, [this](const Event& e) {
+    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), name());
+  });
+  v.listen(response_, [this](const Event& e) {
     if (e.name == "response_view-tapEventListener") response_.hide();
-  }));
-  listeners_.listen(tutorial_, makeListener([this](const Event& e) {
+  });
+  v.listen(tutorial_, [this](const Event& e) {
     if (e.name == "tutorial_view-init-finish") tutorialReady();
     if (e.name == "tutorial_view-tap-finish") tutorialTapped(e.text("value"), toNumber(e["params"]).value_or(0).get<int>());
-  }));
-  listeners_.listen(app_.user_model, makeListener([this](const Event& e) {
+  });
+  v.listen(app_.user_model, [this](const Event& e) {
     if (e.name == "user_model-initListener") dailyShare();
-  }));
-  listeners_.listen(app_.ads, makeListener([this](const Event& e) {
+  });
+  v.listen(app_.ads, [this](const Event& e) {
     if (e.name == "reward") {
       app_.rt.native.showAlert("☆動画視聴完了☆", app_.config.love_path + "を取得しました。", {"OK"});
       app_.love_path.add_sub(1);
       app_.sound.changeLoop(app_.sound.entry("home"));
     }
-  }));
+  });
 
   mission_ = app_.mission_model.make();
   app_.avatar_model.init();
-  view_.create(*s.view());
+  view_.create(v.view);
   tutorial_.init();
   // The dolls' draw weights follow the player's bonuses as they are now.
   app_.doll_model.init();
@@ -78,14 +65,14 @@ void play::enter(platform::Scene& s, const json& params) {
   if (app_.playerInfo.num("storyPhase") > adsStage && app_.playerInfo.num("tutorial") >= 8) {
     const float W = app_.config.W, H = app_.config.H;
     if (user.value("ads_type", json("banner")) == "banner")
-      app_.ads.show("footer", {{"x", 0}, {"y", H - 218}, {"width", W}, {"height", 100}, {"service", "nend"}});
+      v.showAd("footer", {{"x", 0}, {"y", H - 218}, {"width", W}, {"height", 100}, {"service", "nend"}});
     else
-      app_.ads.show("icon_home", {{"x", -10}, {"y", H - 238}, {"width", W}, {"height", 135}, {"service", "nend"}});
+      v.showAd("icon_home", {{"x", -10}, {"y", H - 238}, {"width", W}, {"height", 135}, {"service", "nend"}});
   }
-  if (previous != "Controller.screen" && !params.is_object())
+  if (previous != scenes::screen && !params.is_object())
     app_.director.pageAds();
   if (params.is_object() && params.value("mission", false)) {
-    later(500, [this] {
+    v.after(500, [this] {
       const auto& c = app_.config;
       app_.rt.native.showAlert("☆" + c.mission_name + "発動☆",
                                "チャージで" + c.charm_name + "を獲得して" + c.mission_name + "をクリアしよう", {"OK"});
@@ -93,14 +80,14 @@ void play::enter(platform::Scene& s, const json& params) {
   }
   // The reaction to the last confirmed choice shows once, and adds its intimacy.
   if (auto grade = toNumber(app_.playerInfo.playerInfoData.value("response", json()))) {
-    later(500, [this, g = grade->get<int>()] {
-      response_.show(*scene_->view(), g);
-      json& record = app_.playerInfo.playerInfoData;
+    v.after(500, [this, g = grade->get<int>()] {
+      response_.show(visit()->view, g);
+      auto& info = app_.playerInfo;
       const auto& values = app_.config.response_value;
       const int gain = g >= 1 && g <= static_cast<int>(values.size()) ? values[static_cast<std::size_t>(g) - 1] : 0;
-      record["love_point"] = static_cast<int>(app_.playerInfo.num("love_point")) + gain;
-      record.erase("response");
-      app_.playerInfo.save();
+      info.assign("love_point", static_cast<int>(info.num("love_point")) + gain);
+      info.erase("response");
+      info.save();
     });
   }
   app_.sound.changeLoop(app_.sound.entry("home"));
@@ -110,22 +97,22 @@ void play::tutorialReady() {
   const double step = app_.playerInfo.num("tutorial");
   if (step < 1 || step >= 8) return app_.avatar.comment();
   app_.sound.changeLoop(app_.sound.entry("home"));
-  later(500, [this, step] {
-    if (step <= 4) tutorial_.show_filter_tutorial(static_cast<int>(step), *scene_->view());
-    else tutorial_.showTutorial(static_cast<int>(step) - 4, *scene_->view());
+  visit()->after(500, [this, step] {
+    if (step <= 4) tutorial_.show_filter_tutorial(static_cast<int>(step), visit()->view);
+    else tutorial_.showTutorial(static_cast<int>(step) - 4, visit()->view);
   });
 }
 
 void play::tutorialTapped(const std::string& value, int number) {
   if (value.starts_with("tutorial-explain")) {
     app_.playerInfo.set("tutorial", number + 5);
-    if (number < 3) return tutorial_.showTutorial(number + 1, *scene_->view());
+    if (number < 3) return tutorial_.showTutorial(number + 1, visit()->view);
     tutorial_.hideTutorial();
     app_.avatar.comment();
   } else if (value.starts_with("tutorial")) {
     app_.playerInfo.set("tutorial", number + 1);
-    if (number < 4) tutorial_.show_filter_tutorial(number + 1, *scene_->view());
-    else tutorial_.showTutorial(1, *scene_->view());
+    if (number < 4) tutorial_.show_filter_tutorial(number + 1, visit()->view);
+    else tutorial_.showTutorial(1, visit()->view);
   }
 }
 
@@ -133,7 +120,7 @@ void play::tapped(const std::string& value) {
   if (value == "story") story();
   else if (value == "mission") missionTapped();
   else if (value == "video") videoOffer();
-  else if (value == "menu") app_.sceneFlow.openOverlay("Controller.profile", {0, {{"current", kName}}});
+  else if (value == "menu") app_.sceneFlow.openOverlay(scenes::profile, {0, {{"current", name()}}});
   // The recovery panel, the shop and the profile open flows of their own.
   else dprint(app_.print, "play: no flow behind", value);
 }
@@ -142,7 +129,7 @@ void play::story() {
   if (app_.playerInfo.num("ticket") <= 0) return videoOffer();
   if (app_.playerInfo.num("storyPhase") == 14 && app_.playerInfo.num("happy_end") == 0) return endingDialog();
   app_.love_path.consume();
-  app_.sceneFlow.changeScene("Controller.screen",
+  app_.sceneFlow.changeScene(scenes::screen,
                              {0, {{"play", true}, {"id", app_.playerInfo.num("storyPhase")}, {"epilogue", false}}});
 }
 
@@ -154,29 +141,28 @@ void play::missionTapped() {
     const std::string message = "チャージで" + c.charm_name + "を獲得しないと先に進めません。\n現在の" + c.charm_name + "：" +
                                 std::to_string(static_cast<long long>(app_.playerInfo.num("strength"))) + "\nクリアに必要な" +
                                 c.charm_name + "：あと" + std::to_string(static_cast<long long>(diff));
-    app_.rt.native.showAlert(title, message, {"チャージ", "アイテムでクリア", "閉じる"}, [this](int button) {
-      if (button == 1) app_.sceneFlow.changeScene("Controller.charge");
+    app_.rt.native.showAlert(title, message, {"チャージ", "アイテムでクリア", "閉じる"}, visit()->guard([this](int button) {
+      if (button == 1) app_.sceneFlow.changeScene(scenes::charge);
       else if (button == 2) dprint(app_.print, "play: the shop is not open yet");
-    });
+    }));
     return;
   }
-  app_.rt.native.showAlert(title, c.mission_name + "クリア", {"OK"}, [this](int) {
-    if (!mission_) return;
+  app_.rt.native.showAlert(title, c.mission_name + "クリア", {"OK"}, visit()->guard([this](int) {
     mission_->clear();
     view_.update_mission(0);
-  });
+  }));
 }
 
 void play::videoOffer() {
   const std::string& candy = app_.config.love_path;
   app_.rt.native.showAlert("☆" + candy + "☆", candy + "は動画を見ると1個取得することができます。今すぐ動画を見ますか？",
-                           {"はい", "いいえ"}, [this](int button) {
+                           {"はい", "いいえ"}, visit()->guard([this](int button) {
                              if (button != 1) return;
-                             later(500, [this] {
+                             visit()->after(500, [this] {
                                app_.sound.stop(app_.sound.loopPlayer);
                                app_.ads.show("rewardedVideo");
                              });
-                           });
+                           }));
 }
 
 void play::endingDialog() {
@@ -189,8 +175,8 @@ void play::endingDialog() {
                               gapNote(charmGap) + "\n\n必要です。";
   const std::string title = "☆恋の分かれ道☆";
   auto happy = [this] {
-    app_.playerInfo.playerInfoData["storyPhase"] = 14;
-    app_.playerInfo.playerInfoData["happy_end"] = 1;
+    app_.playerInfo.assign("storyPhase", 14);
+    app_.playerInfo.assign("happy_end", 1);
   };
   if (charmGap > 0) {
     app_.rt.native.showAlert(title, message, {"OK"});
@@ -203,8 +189,8 @@ void play::endingDialog() {
   } else {
     app_.rt.native.showAlert(title, message, {"SUPPER HAPPY ENDへ", "HAPPY ENDへ", "キャンセル"}, [this, happy](int button) {
       if (button == 1) {
-        app_.playerInfo.playerInfoData["storyPhase"] = 15;
-        app_.playerInfo.playerInfoData["super_happy_end"] = 1;
+        app_.playerInfo.assign("storyPhase", 15);
+        app_.playerInfo.assign("super_happy_end", 1);
       } else if (button == 2) {
         happy();
       }
@@ -221,15 +207,15 @@ void play::dailyShare() {
   if (app_.flags.isRewarded || app_.flags.isDeveloped) return;
   const std::string& candy = app_.config.love_path;
   app_.rt.native.showAlert("☆1日1回特別チャンス☆", "1日1回本アカツイートで" + candy + "を1個GETできます",
-                           {"シェアする", "地道にやります"}, [this](int button) {
+                           {"シェアする", "地道にやります"}, visit()->guard([this](int button) {
                              if (button != 1) return;
                              share::Option option = app_.share.option("login");
                              option.listener = [this](const json&) {
                                app_.rt.native.showAlert("☆シェア完了☆", app_.config.love_path + "を取得しました。", {"OK"});
                                app_.love_path.add_sub(1);
                              };
-                             later(500, [this, option] { app_.share.post(option); });
-                           });
+                             visit()->after(500, [this, option] { app_.share.post(option); });
+                           }));
 }
 
 }  // namespace game

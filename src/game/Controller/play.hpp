@@ -5,27 +5,21 @@
 // last confirmed choice, and the tab bar leads to the tap game and the album.
 #include <memory>
 
+#include "Controller/scene_base.hpp"
 #include "Model/mission_model.hpp"
-#include "Module/object.hpp"
 #include "View/play_view.hpp"
 #include "View/response_view.hpp"
 #include "View/tutorial_view.hpp"
 
-namespace platform {
-class Scene;
-}
-
 namespace game {
 
-struct App;
-
-class play {
+class play : public Scene {
  public:
-  static constexpr const char* kName = "Controller.play";
   explicit play(App& app);
 
  private:
-  void enter(platform::Scene& s, const json& params);
+  void enter(Visit& visit, const json& params) override;
+  void leave() override;
   void tapped(const std::string& value);
   void story();
   void missionTapped();
@@ -36,13 +30,9 @@ class play {
   // The guidance after the prologue: four pages, then three pointer steps.
   void tutorialReady();
   void tutorialTapped(const std::string& value, int number);
-  void later(double ms, std::function<void()> fn);
-  App& app_;
-  std::shared_ptr<platform::Scene> scene_;
   play_view view_;
   response_view response_;
   tutorial_view tutorial_;
-  ListenerScope listeners_;
   std::shared_ptr<mission_model::Instance> mission_;
 };
 

@@ -1,34 +1,11 @@
 #include "Controller/playerInfo.hpp"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "Module/fatal.hpp"
 #include "Module/library.hpp"
 #include "Module/print.hpp"
+#include "Module/utils.hpp"
 
 namespace game {
-
-std::optional<json> toNumber(const json& v) {
-  double d = 0;
-  if (v.is_number()) {
-    d = v.get<double>();
-  } else if (v.is_string()) {
-    const std::string s = v.get<std::string>();
-    const char* begin = s.c_str();
-    char* end = nullptr;
-    d = std::strtod(begin, &end);
-    if (end == begin) return std::nullopt;
-    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
-    if (*end != '\0') return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
-  if (!std::isfinite(d)) return std::nullopt;
-  if (v.is_number_integer()) return v;
-  if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) return json(static_cast<long long>(d));
-  return json(d);
-}
 
 const std::vector<playerInfo::Field>& playerInfo::fields() {
   static const std::vector<Field> table{
@@ -143,12 +120,22 @@ void playerInfo::restart() {
   save();
 }
 
-double playerInfo::num(const char* key) const {
-  if (!playerInfoData.is_object()) return 0;
+double playerInfo::num(const char* key, double fallback) const {
+  if (!playerInfoData.is_object()) return fallback;
   auto it = playerInfoData.find(key);
-  if (it == playerInfoData.end()) return 0;
+  if (it == playerInfoData.end()) return fallback;
   auto n = toNumber(*it);
-  return n ? n->get<double>() : 0;
+  return n ? n->get<double>() : fallback;
+}
+
+void playerInfo::assign(const std::string& key, const json& value) {
+  if (key.empty()) fatal("Fatal error : not found key");
+  if (!playerInfoData.is_object()) playerInfoData = json::object();
+  playerInfoData[key] = value;
+}
+
+void playerInfo::erase(const std::string& key) {
+  if (playerInfoData.is_object()) playerInfoData.erase(key);
 }
 
 }  // namespace game

@@ -18,7 +18,8 @@ class playerInfo : public EventObject {
 
   playerInfo(library& lib, Print& print) : lib_(lib), print_(print) {}
 
-  // The record. Other modules read it, and may assign fields and then `save`.
+  // The record. Other modules read it here and change it only through `set`, or `assign` and
+  // `erase` followed by one `save` when several fields change together.
   json playerInfoData = json::object();
 
   void init();
@@ -26,14 +27,18 @@ class playerInfo : public EventObject {
   // (an undecodable file is first kept beside it as "playerInfo.txt.bad").
   int load();
   void setAll(const json& data);
+  // One field, saved and reported at once.
   void set(const std::string& key, const json& value);
+  // One field in memory only, until the next save.
+  void assign(const std::string& key, const json& value);
+  void erase(const std::string& key);
   // 0 written, -1 failed, nothing when the empty record was filled with defaults instead.
   std::optional<int> save();
   void reload();
   void restart();
 
-  // A field as a number (0 when absent or not a number).
-  double num(const char* key) const;
+  // A field as a number (`fallback` when absent or not a number).
+  double num(const char* key, double fallback = 0) const;
 
   // Every field the load normalises, with its default (null: stays absent when missing;
   // `text`: kept as given, not converted to a number).
@@ -48,9 +53,5 @@ class playerInfo : public EventObject {
   library& lib_;
   Print& print_;
 };
-
-// A stored value as a number: numbers stay (when finite), numeric strings convert, anything
-// else is missing. Whole numbers come back as JSON integers.
-std::optional<json> toNumber(const json& v);
 
 }  // namespace game

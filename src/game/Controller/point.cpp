@@ -2,6 +2,7 @@
 
 #include "Controller/playerInfo.hpp"
 #include "Module/fatal.hpp"
+#include "Module/utils.hpp"
 
 namespace game {
 
@@ -43,8 +44,7 @@ double point::add(double amount) {
 double point::increment(const json& amount) { return add(amountOf(amount)); }
 
 double point::autoIncrement() {
-  const auto exp = toNumber(record_.playerInfoData.value("iab_exp", json()));
-  return add(count * (exp ? exp->get<double>() : 1));
+  return add(count * record_.num("iab_exp", 1));
 }
 
 double point::decrement(const json& amount) {

@@ -5,33 +5,25 @@
 
 namespace game {
 
-screen::screen(App& app)
-    : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app), choices_(app), naming_(app) {
-  scene_->on(platform::ScenePhase::WillShow, [this](platform::Scene& s, const platform::SceneEvent& e) { enter(s, e.params); });
-  scene_->on(platform::ScenePhase::DidHide, [this](platform::Scene&, const platform::SceneEvent&) { leave(); });
-}
+screen::screen(App& app) : Scene(app, scenes::screen), view_(app), choices_(app), naming_(app) {}
 
-void screen::enter(platform::Scene& s, const json& params) {
-  params_ = params.is_object() ? params : json();
-  prologue_ = false;
-  prologueSelected_ = false;
-  leaving_ = false;
-  splice_ = 0;
+void screen::enter(Visit& v, const json& params) {
+  reading_ = {params.is_object() ? params : json()};
   app_.sound.changeLoop(app_.sound.entry("tutorial"));
-  listeners_.listen(app_.playerInfo, makeListener([this](const Event& e) {
+  v.listen(app_.playerInfo, [this](const Event& e) {
     if (e.name == "playerInfo-reload") onRecord();
-  }));
-  listeners_.listen(view_, makeListener([this](const Event& e) {
+  });
+  v.listen(view_, [this](const Event& e) {
     if (e.name == "screen_view-tapEventListener") onTap(e.text("value"), e["params"]);
     if (e.name == "screen_view-gotoStory-finished") onEnded();
-  }));
-  listeners_.listen(choices_, makeListener([this](const Event& e) {
+  });
+  v.listen(choices_, [this](const Event& e) {
     if (e.name == "select_action_view-tap_event_listener") onChoice(e.text("value"), e["params"]);
-  }));
-  listeners_.listen(naming_, makeListener([this](const Event& e) {
+  });
+  v.listen(naming_, [this](const Event& e) {
     if (e.name == "tutorial_view-tap-finish" && e.text("value") == "save") onNames(e["status"]);
-  }));
-  view_.init(*s.view());
+  });
+  view_.init(v.view);
   view_.onChoicePoint = [this](const json& record) { onChoicePoint(record); };
   app_.story_model.init();
   app_.still_model.init();
@@ -39,23 +31,25 @@ void screen::enter(platform::Scene& s, const json& params) {
   app_.playerInfo.reload();
   mission_ = app_.mission_model.make();
   entries_ = app_.select_action_model.make();
-  if (params_.contains("id") && params_.value("epilogue", false) == false) {
-    const json stage = params_["id"];
-    const bool reread = params_.contains("ss_id");
-    select(stage, reread ? params_["ss_id"] : json(app_.playerInfo.num("shortStory")), [this, stage, reread] {
+  // The naming panel waits for the player, not for the server: the choice entries' modal must
+  // not lie over it.
+  if (naming_.showing()) app_.lib.hideModal();
+  if (reading_.params.contains("id") && reading_.params.value("epilogue", false) == false) {
+    const json stage = reading_.params["id"];
+    const bool reread = reading_.params.contains("ss_id");
+    select(stage, reread ? reading_.params["ss_id"] : json(app_.playerInfo.num("shortStory")), [this, stage, reread] {
       if (!reread) app_.story_model.updateSS(stage, static_cast<int>(app_.playerInfo.num("shortStory")));
     });
     // The reader's banner and icon placements: full width, 100 high, above the bottom edge.
     const float raise = app_.rt.device().platformName == "Android" ? 0.f : 5.f;
     const float top = app_.config.H - 100 - raise;
-    app_.ads.show("screen_footer", {{"x", 0}, {"y", top}, {"width", app_.config.W}, {"height", 100}, {"service", "nend"}});
-    app_.ads.show("screen_icons",
-                  {{"x", -10}, {"y", top - 20}, {"width", app_.config.W}, {"height", 100}, {"service", "nend"}});
+    v.showAd("screen_footer", {{"x", 0}, {"y", top}, {"width", app_.config.W}, {"height", 100}, {"service", "nend"}});
+    v.showAd("screen_icons",
+             {{"x", -10}, {"y", top - 20}, {"width", app_.config.W}, {"height", 100}, {"service", "nend"}});
   }
 }
 
 void screen::leave() {
-  listeners_.clear();
   choices_.hide(false);
   naming_.hide_tutorial(false);
   view_.destroy();
@@ -68,44 +62,43 @@ void screen::select(const json& stage, const json& shortStory, std::function<voi
   // A reading never starts from rows that are not there: wait for them, and if the fetch is given
   // up go back to where the reading was entered from, with nothing advanced.
   app_.screen_model.ensureRows(
-      [this, stage, shortStory, selected] {
+      visit()->guard([this, stage, shortStory, selected] {
         app_.screen_model.set(stage, shortStory);
         if (selected) selected();
-      },
-      [this] {
+      }),
+      visit()->guard([this] {
         app_.lib.hideModal();
-        if (params_.contains("ss_id")) app_.sceneFlow.changeScene("Controller.album", {0, {{"type", "story"}}});
-        else if (params_.contains("id")) app_.sceneFlow.changeScene("Controller.play");
-        else app_.sceneFlow.changeScene("Controller.start");
-      });
+        if (reading_.params.contains("ss_id")) app_.sceneFlow.changeScene(scenes::album, {0, {{"type", "story"}}});
+        else if (reading_.params.contains("id")) app_.sceneFlow.changeScene(scenes::play);
+        else app_.sceneFlow.changeScene(scenes::start);
+      }));
 }
 
 void screen::onRecord() {
-  if (app_.sceneFlow.currentSceneName() != kName) return;
   if (app_.playerInfo.num("tutorial") == 0) {
-    naming_.show_player_name(*scene_->view());
+    naming_.show_player_name(visit()->view);
     return;
   }
   if (app_.playerInfo.num("prologue") == 0) {
     // Selected once per visit: a later reload of the record never throws the reader back.
-    if (prologueSelected_) return;
-    prologueSelected_ = true;
-    prologue_ = true;
+    if (reading_.prologueSelected) return;
+    reading_.prologueSelected = true;
+    reading_.prologue = true;
     if (app_.sound.loopPlayer == 0) app_.sound.changeLoop(app_.sound.entry("tutorial"));
     select(0, nullptr, {});
     return;
   }
-  if (params_.is_null() && !leaving_) {
-    leaving_ = true;
+  if (reading_.params.is_null() && !reading_.leaving) {
+    reading_.leaving = true;
     app_.strength.init();
-    app_.sceneFlow.changeScene("Controller.play");
+    app_.sceneFlow.changeScene(scenes::play);
   }
 }
 
 void screen::onTap(const std::string& value, const json& params) {
   if (value == "popup" && params.is_number()) view_.showLine(params.get<int>());
   if (value == "next" && params.is_number()) {
-    splice_ = params.get<int>() + 2;
+    reading_.splice = params.get<int>() + 2;
     view_.moveStory();
   }
   if (value == "ended") endLap();
@@ -114,11 +107,11 @@ void screen::onTap(const std::string& value, const json& params) {
 void screen::onChoicePoint(const json& record) {
   // A main reading offers the entry `selected` counts to; a re-reading the entry of this choice
   // point's place in the story, so it offers the choices it had.
-  const int number = params_.contains("ss_id") ? screen_model::choiceOrder(record)
+  const int number = reading_.params.contains("ss_id") ? screen_model::choiceOrder(record)
                                                : static_cast<int>(app_.playerInfo.num("selected"));
   const json entry = entries_ ? entries_->get(number) : json();
   if (entry.is_null()) return;  // no entry: the line reads as an ordinary one
-  choices_.show(*scene_->view(), entry);
+  choices_.show(visit()->view, entry);
 }
 
 void screen::onChoice(const std::string& value, const json& params) {
@@ -126,26 +119,23 @@ void screen::onChoice(const std::string& value, const json& params) {
   if (value == "no") return choices_.hide_confirm();
   if (value != "yes") return;
   auto& m = app_.screen_model;
-  m.name = select_action_model::add_data(m.name, params, "name", splice_);
-  m.image = select_action_model::add_data(m.image, params, "image", splice_);
-  m.story = select_action_model::add_data(m.story, params, "story", splice_);
+  m.name = select_action_model::add_data(m.name, params, "name", reading_.splice);
+  m.image = select_action_model::add_data(m.image, params, "image", reading_.splice);
+  m.story = select_action_model::add_data(m.story, params, "story", reading_.splice);
   choices_.hide();
   auto grade = toNumber(params.is_object() ? params.value("response", json()) : json());
   const double g = grade ? grade->get<double>() : 0;
-  json& record = app_.playerInfo.playerInfoData;
-  record["response"] = g == 1 || g == 2 || g == 3 ? static_cast<int>(g) : static_cast<int>(app_.rt.random.range(1, 3));
-  if (!params_.contains("ss_id")) record["selected"] = static_cast<int>(app_.playerInfo.num("selected")) + 1;
-  app_.rt.timers.performWithDelay(
-      100, [this](const platform::Timers::Fired&) { view_.moveStory(); }, 1,
-      platform::SceneLibrary::ownerTag(kName));
+  auto& info = app_.playerInfo;
+  info.assign("response", g == 1 || g == 2 || g == 3 ? static_cast<int>(g) : static_cast<int>(app_.rt.random.range(1, 3)));
+  if (!reading_.params.contains("ss_id")) info.assign("selected", static_cast<int>(info.num("selected")) + 1);
+  visit()->after(100, [this] { view_.moveStory(); });
 }
 
 void screen::onNames(const json& status) {
-  saveNames(app_, status, [this] {
-    if (app_.sceneFlow.currentSceneName() != kName) return;
+  saveNames(app_, status, visit()->guard([this] {
     naming_.hide_tutorial();
     app_.playerInfo.set("tutorial", 1);
-  });
+  }));
 }
 
 void screen::reachStage(int stage) {
@@ -155,10 +145,9 @@ void screen::reachStage(int stage) {
 
 void screen::onEnded() {
   auto& info = app_.playerInfo;
-  json& record = info.playerInfoData;
-  if (params_.is_object() && params_.value("play", false) == true) {
+  if (reading_.params.is_object() && reading_.params.value("play", false) == true) {
     if (info.num("shortStory") < 10) {
-      record["shortStory"] = static_cast<int>(info.num("shortStory")) + 1;
+      info.assign("shortStory", static_cast<int>(info.num("shortStory")) + 1);
     } else if (info.num("storyPhase") >= 14) {
       info.save();
       view_.showPopup();
@@ -170,28 +159,28 @@ void screen::onEnded() {
         app_.still_model.update(still);
         app_.rt.native.showAlert("☆スチルGET☆", "アルバムから見返しましょう", {"OK"});
       }
-      record["storyPhase"] = stage + 1;
-      record["shortStory"] = 1;
+      info.assign("storyPhase", stage + 1);
+      info.assign("shortStory", 1);
       reachStage(stage + 1);
     }
     info.save();
     json next = json::object();
     if (mission_ && !mission_->get_mission().is_null()) next["mission"] = true;
-    app_.sceneFlow.changeScene("Controller.play", {0, next});
+    app_.sceneFlow.changeScene(scenes::play, {0, next});
     return;
   }
-  if (!params_.is_null()) {
-    record.erase("response");
+  if (!reading_.params.is_null()) {
+    info.erase("response");
     info.save();
-    app_.sceneFlow.changeScene("Controller.album", {0, {{"type", "story"}}});
+    app_.sceneFlow.changeScene(scenes::album, {0, {{"type", "story"}}});
     return;
   }
-  if (prologue_) {
-    record["prologue"] = 1;
+  if (reading_.prologue) {
+    info.assign("prologue", 1);
     reachStage(1);
     info.save();
     app_.strength.init();
-    app_.sceneFlow.changeScene("Controller.play");
+    app_.sceneFlow.changeScene(scenes::play);
   }
 }
 
@@ -199,24 +188,23 @@ void screen::endLap() {
   view_.hidePopup();
   app_.story_model.update(app_.config.max_stage + 1);
   auto& info = app_.playerInfo;
-  json& record = info.playerInfoData;
   // The whole end of a lap is applied in memory and saved once, then told: a kill in between
   // neither loses the bonus nor counts the lap twice.
   const int lap = static_cast<int>(info.num("lap")) + 1;
-  record["lap"] = lap;
+  info.assign("lap", lap);
   std::vector<std::string> bonuses;
   if (lap == 2 && info.num("iab_exp") < 2) {
-    record["iab_exp"] = 2;
+    info.assign("iab_exp", 2);
     bonuses.push_back("経験値の本を手に入れました。\n\n常に経験値が2倍になります。");
   }
   if (lap == 3 && info.num("iab_rare") < 3) {
-    record["iab_rare"] = 3;
+    info.assign("iab_rare", 3);
     bonuses.push_back("レア香水を手に入れました。\n\nレアなアイコンの出現率が3倍になります。");
   }
   info.restart();
   for (const auto& message : bonuses) app_.rt.native.showAlert("☆クリアボーナス☆", message, {"OK"});
   app_.strength.init();
-  app_.sceneFlow.changeScene("Controller.play");
+  app_.sceneFlow.changeScene(scenes::play);
 }
 
 }  // namespace game

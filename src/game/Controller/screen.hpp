@@ -7,27 +7,20 @@
 
 #include "Model/mission_model.hpp"
 #include "Model/select_action_model.hpp"
-#include "Module/object.hpp"
+#include "Controller/scene_base.hpp"
 #include "View/screen_view.hpp"
 #include "View/select_action_view.hpp"
 #include "View/tutorial_view.hpp"
 
-namespace platform {
-class Scene;
-}
-
 namespace game {
 
-struct App;
-
-class screen {
+class screen : public Scene {
  public:
-  static constexpr const char* kName = "Controller.screen";
   explicit screen(App& app);
 
  private:
-  void enter(platform::Scene& s, const json& params);
-  void leave();
+  void enter(Visit& visit, const json& params) override;
+  void leave() override;
   void select(const json& stage, const json& shortStory, std::function<void()> selected);
   void onRecord();
   void onTap(const std::string& value, const json& params);
@@ -39,15 +32,15 @@ class screen {
   // Opens a stage reached: its chapter for the album, and at least its first short story.
   void reachStage(int stage);
 
-  App& app_;
-  std::shared_ptr<platform::Scene> scene_;
   screen_view view_;
   select_action_view choices_;
   tutorial_view naming_;
-  ListenerScope listeners_;
-  json params_;
-  bool prologue_ = false, prologueSelected_ = false, leaving_ = false;
-  int splice_ = 0;
+  // What one visit of the reader keeps.
+  struct Reading {
+    json params;  // the entry parameters, or null for the first start's prologue
+    bool prologue = false, prologueSelected = false, leaving = false;
+    int splice = 0;  // where a confirmed choice's lines go in
+  } reading_;
   std::shared_ptr<mission_model::Instance> mission_;
   std::shared_ptr<select_action_model::Instance> entries_;
 };

@@ -74,10 +74,12 @@ void sound::stop_roulette(double ms) {
   if (!audio_.isPlaying(channel)) return;
   roulette_player = 0;
   const int fadeMs = static_cast<int>(ms * 0.6);
-  // The timer holds the audio, which outlives the game, rather than this controller.
-  timers_.performWithDelay(ms * 0.4, [&audio = audio_, channel, fadeMs](const platform::Timers::Fired&) {
-    audio.fadeOut(channel, fadeMs);
-  });
+  // The timer holds the audio, which outlives the game, rather than this controller, and runs
+  // its course whatever is shown meanwhile.
+  timers_
+      .performWithDelay(ms * 0.4,
+                        [&audio = audio_, channel, fadeMs](const platform::Timers::Fired&) { audio.fadeOut(channel, fadeMs); })
+      .release();
 }
 
 }  // namespace game

@@ -4,42 +4,37 @@
 
 namespace game {
 
-start::start(App& app)
-    : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app), resources_(app.imageManager.make()) {
-  scene_->on(platform::ScenePhase::WillShow, [this](platform::Scene& s, const platform::SceneEvent&) {
-    left_ = false;
-    booted_ = false;
-    listeners_.listen(app_.user_model, makeListener([this](const Event& e) {
-      if (e.name == "user_model-initListener") accountReady();
-    }));
-    listeners_.listen(app_.ads, makeListener([this](const Event& e) {
-      if (e.name == "hidden_wall") settingsArrived(e);
-    }));
-    listeners_.listen(app_.imageManager, makeListener([this](const Event& e) {
-      if (e.name == "imageManager-ResourceManager-finish-loading") watchResources();
-      if (e.name == "imageManager-ResourceManager-finish") resourcesReady();
-    }));
-    view_.create(*s.view());
-    app_.lib.showModal();
-    fetchResources();
-    app_.screen_model.initialize();
-    app_.avatar_model.init();
+start::start(App& app) : Scene(app, scenes::start), view_(app), resources_(app.imageManager.make()) {}
+
+void start::enter(Visit& v, const json&) {
+  boot_ = {};
+  v.listen(app_.user_model, [this](const Event& e) {
+    if (e.name == "user_model-initListener") accountReady();
   });
-  scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
-    listeners_.clear();
-    app_.rt.timers.cancel(stall_);
-    stall_ = 0;
-    view_.destroy();
+  v.listen(app_.ads, [this](const Event& e) {
+    if (e.name == "hidden_wall") settingsArrived(e);
   });
+  v.listen(app_.imageManager, [this](const Event& e) {
+    if (e.name == "imageManager-ResourceManager-finish-loading") watchResources();
+    if (e.name == "imageManager-ResourceManager-finish") resourcesReady();
+  });
+  view_.create(v.view);
+  app_.lib.showModal();
+  fetchResources();
+  app_.screen_model.initialize();
+  app_.avatar_model.init();
 }
 
-bool start::shown() const { return app_.sceneFlow.currentSceneName() == kName; }
+void start::leave() {
+  stall_.disconnect();
+  view_.destroy();
+}
 
 void start::fetchResources() {
   app_.fnetwork.get(
       app_.config.urlBase + "assets/res.php",
-      [this](const Event& e) {
-        if (!shown() || booted_) return;
+      visit()->guard([this](const Event& e) {
+        if (boot_.booted) return;
         const std::string text = e.text("response");
         const json list = json::parse(text, nullptr, false);
         if (!list.is_array() || list.empty()) {
@@ -51,17 +46,16 @@ void start::fetchResources() {
         app_.lib.showModal();
         watchResources();
         resources_->ResourceManager(text);
-      },
-      [this] {
-        if (shown() && !booted_) fetchResources();
-      });
+      }),
+      visit()->guard([this] {
+        if (!boot_.booted) fetchResources();
+      }));
 }
 
 void start::watchResources() {
-  app_.rt.timers.cancel(stall_);
-  if (booted_) return;
+  stall_.disconnect();
+  if (boot_.booted) return;
   stall_ = app_.rt.timers.performWithDelay(kStallMs, [this](const platform::Timers::Fired&) {
-    stall_ = 0;
     // A file that cannot be fetched must not keep the player out; it is fetched next start.
     app_.rt.trace.line("start resources stalled");
     dprint(app_.print, "start: a listed file could not be fetched; going on without it");
@@ -70,10 +64,9 @@ void start::watchResources() {
 }
 
 void start::resourcesReady() {
-  app_.rt.timers.cancel(stall_);
-  stall_ = 0;
-  if (booted_ || !shown()) return;
-  booted_ = true;
+  stall_.disconnect();
+  if (boot_.booted || !visit()) return;
+  boot_.booted = true;
   resources_->stop();  // a stalled run reports nothing more
   app_.lib.hideModal();
   app_.playerInfo.init();
@@ -89,9 +82,7 @@ void start::startAccount() {
   }
   app_.lib.showModal();
   // A registration the request layer gave up is tried again once its alert is answered.
-  app_.user_model.register_([this] {
-    if (shown()) startAccount();
-  });
+  app_.user_model.register_(visit()->guard([this] { startAccount(); }));
 }
 
 void start::accountReady() {
@@ -118,17 +109,15 @@ void start::settingsArrived(const Event& e) {
 }
 
 void start::goOn() {
-  if (left_) return;
+  if (boot_.left) return;
   // The reader needs the story rows; a fetch given up is tried again once its alert is answered.
   app_.screen_model.ensureRows(
-      [this] {
-        if (left_ || !shown()) return;
-        left_ = true;
-        app_.sceneFlow.changeScene("Controller.screen");
-      },
-      [this] {
-        if (shown()) goOn();
-      });
+      visit()->guard([this] {
+        if (boot_.left) return;
+        boot_.left = true;
+        app_.sceneFlow.changeScene(scenes::screen);
+      }),
+      visit()->guard([this] { goOn(); }));
 }
 
 }  // namespace game

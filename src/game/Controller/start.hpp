@@ -5,26 +5,20 @@
 #include <memory>
 
 #include "Controller/imageManager.hpp"
-#include "Module/object.hpp"
+#include "Controller/scene_base.hpp"
 #include "View/start_view.hpp"
-#include "platform/Timers.hpp"
-
-namespace platform {
-class Scene;
-}
 
 namespace game {
 
-struct App;
-
-class start {
+class start : public Scene {
  public:
-  static constexpr const char* kName = "Controller.start";
   // A resource run that completes nothing for this long goes on without the missing files.
   static constexpr double kStallMs = 30000;
   explicit start(App& app);
 
  private:
+  void enter(Visit& visit, const json& params) override;
+  void leave() override;
   // Fetches the resource list; a fetch given up is tried again once its alert is answered.
   void fetchResources();
   void watchResources();
@@ -37,16 +31,14 @@ class start {
   // The ad settings arrived: the mode flag and share texts, then on to the reader.
   void settingsArrived(const Event& e);
   void goOn();
-  bool shown() const;
-  App& app_;
-  ListenerScope listeners_;
-  bool left_ = false;
-  bool booted_ = false;  // the player record and account have been started this visit
+  // What one visit keeps: whether it has booted the record and account, and has moved on.
+  struct Boot {
+    bool booted = false, left = false;
+  } boot_;
   bool adsStarted_ = false;  // the ad settings have been asked for in this run
-  std::shared_ptr<platform::Scene> scene_;
   start_view view_;
   std::unique_ptr<imageManager::Instance> resources_;
-  platform::TimerHandle stall_ = 0;
+  platform::Connection stall_;
 };
 
 }  // namespace game

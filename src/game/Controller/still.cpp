@@ -5,32 +5,29 @@
 
 namespace game {
 
-still::still(App& app) : app_(app), scene_(app.sceneFlow.makeScene(kName)), view_(app) {
-  scene_->on(platform::ScenePhase::WillShow,
-             [this](platform::Scene& s, const platform::SceneEvent& e) { enter(s, e.params); });
-  scene_->on(platform::ScenePhase::WillHide, [this](platform::Scene&, const platform::SceneEvent&) {
-    view_.destroy();
-    listeners_.clear();
-    app_.director.pageAds();
-  });
-}
+still::still(App& app) : Scene(app, scenes::still), view_(app) {}
 
-void still::enter(platform::Scene& s, const json& params) {
-  listeners_.listen(view_, makeListener([this](const Event& e) {
+void still::enter(Visit& v, const json& params) {
+  v.listen(view_, [this](const Event& e) {
     if (e.name == "still_view-tapEventListener") tapped(e.text("value"));
-  }));
-  listeners_.listen(app_.still_model, makeListener([this](const Event& e) {
+  });
+  v.listen(app_.still_model, [this](const Event& e) {
     if (e.name == "still_model-get-finish") view_.update(e["data"]);
-  }));
-  view_.create(*s.view());
+  });
+  view_.create(v.view);
   const json id = params.is_object() ? params.value("id", json()) : json();
   if (toNumber(id)) app_.still_model.get(id);
   else dprint(app_.print, "still: no still id in", params.dump());
-  showBottomPlacement(app_, "still");
+  showBottomPlacement(app_, v, "still");
+}
+
+void still::leave() {
+  view_.destroy();
+  app_.director.pageAds();
 }
 
 void still::tapped(const std::string& value) {
-  if (value == "close") app_.sceneFlow.changeScene(album::kName, {0, {{"type", "still"}}});
+  if (value == "close") app_.sceneFlow.changeScene(scenes::album, {0, {{"type", "still"}}});
   else if (value == "save") save();
   else if (value == "twitter" || value == "line") shareStill(value);
 }
@@ -49,10 +46,13 @@ void still::save() {
   const bool captured = view_.capture(file);
   if (!captured) dprint(app_.print, "still: could not capture", name);
   // Not tied to the scene: a save begun just before leaving still reaches the pictures folder.
-  app_.rt.timers.performWithDelay(kSaveDelayMs, [&rt = app_.rt, file, captured](const platform::Timers::Fired&) {
-    const bool saved = captured && rt.saveToPictures(file);
-    rt.native.showAlert("", saved ? "スチルを保存しました" : "スチルを保存できませんでした", {"OK"});
-  });
+  app_.rt.timers
+      .performWithDelay(kSaveDelayMs,
+                        [&rt = app_.rt, file, captured](const platform::Timers::Fired&) {
+                          const bool saved = captured && rt.saveToPictures(file);
+                          rt.native.showAlert("", saved ? "スチルを保存しました" : "スチルを保存できませんでした", {"OK"});
+                        })
+      .release();
 }
 
 }  // namespace game

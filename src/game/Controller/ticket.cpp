@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Controller/playerInfo.hpp"
+#include "Module/utils.hpp"
 
 namespace game {
 
@@ -40,16 +41,16 @@ void ticket::charge(const json& amount) {
   if (!asked || asked->get<double>() <= 0) return;
   const double ready = field("ticket"), reserve = field("sub_ticket");
   const double moved = std::max(0.0, std::min({asked->get<double>(), reserve, kReady - ready}));
-  record_.playerInfoData["ticket"] = stored(ready + moved);
-  record_.playerInfoData["sub_ticket"] = stored(reserve - moved);
+  record_.assign("ticket", stored(ready + moved));
+  record_.assign("sub_ticket", stored(reserve - moved));
   record_.reload();
 }
 
 int ticket::check(std::int64_t epochSeconds) {
   const int today = localDateNumber(epochSeconds);
   if (field("ticket_date") >= today) return -1;
-  record_.playerInfoData["ticket"] = kReady;
-  record_.playerInfoData["ticket_date"] = today;
+  record_.assign("ticket", kReady);
+  record_.assign("ticket_date", today);
   record_.reload();
   return 0;
 }

@@ -26,8 +26,6 @@ bool isEntry(const json& entry) {
 
 charge_model::charge_model(App& app) : recoveryTime(app.config.recovery_time), app_(app) {}
 
-charge_model::~charge_model() { stopTimer(); }
-
 void charge_model::init() {
   // A timer from an earlier visit would tick at the old pace; the tap game starts its own.
   stopTimer();
@@ -52,15 +50,14 @@ void charge_model::reload() {
 }
 
 void charge_model::startTimer() {
-  if (event_) return;
+  if (event_.connected()) return;
   timer = true;
   event_ = app_.rt.timers.performWithDelay(
-      kTickMs, [this](const platform::Timers::Fired& fired) { tick(fired.count); }, 0, "charge_model");
+      kTickMs, [this](const platform::Timers::Fired& fired) { tick(fired.count); }, 0);
 }
 
 void charge_model::stopTimer() {
-  app_.rt.timers.cancel(event_);
-  event_ = 0;
+  event_.disconnect();
   timer = false;
 }
 

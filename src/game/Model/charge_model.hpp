@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Module/object.hpp"
-#include "platform/Timers.hpp"
+#include "platform/Connection.hpp"
 
 namespace game {
 
@@ -17,7 +17,6 @@ class charge_model : public EventObject {
   static constexpr double kTickMs = 1000;
 
   explicit charge_model(App& app);
-  ~charge_model() override;
 
   double potionLimit = 20;
   double potionNum = 0;
@@ -53,7 +52,7 @@ class charge_model : public EventObject {
   void storeStock();
   void writeCache() const;
   App& app_;
-  platform::TimerHandle event_ = 0;
+  platform::Connection event_;
 };
 
 }  // namespace game

@@ -15,6 +15,10 @@ constexpr double kSlack = 1e-9;
 long long roundDown(double x) { return static_cast<long long>(std::floor(x + kSlack)); }
 long long roundUp(double x) { return static_cast<long long>(std::ceil(x - kSlack)); }
 
+bool given(const json& option, const char* field) {
+  return option.is_object() && option.contains(field) && !option[field].is_null();
+}
+
 double numberOr(const json& v, double fallback) {
   auto n = toNumber(v);
   return n ? n->get<double>() : fallback;
@@ -186,6 +190,15 @@ json doll_model::gachaConfirmRarity(int minimum) {
   for (auto it = data.rbegin(); it != data.rend(); ++it)
     if (it->is_object() && rarityOf(*it) >= least) return *it;
   return nullptr;
+}
+
+json doll_model::pick(const json& option) {
+  if (given(option, "rarity")) {
+    const auto minimum = toNumber(option["rarity"]);
+    return gachaConfirmRarity(minimum ? static_cast<int>(std::ceil(minimum->get<double>())) : 1);
+  }
+  if (given(option, "data")) return option["data"];
+  return gacha();
 }
 
 }  // namespace game

@@ -31,6 +31,9 @@ class doll_model : public EventObject {
   // A doll of at least the given rarity, drawn by rounded weight; null when the catalogue holds
   // no doll. When no doll is that rare, the rarest dolls are drawn among instead.
   json gachaConfirmRarity(int minimum = 1);
+  // The doll a charge icon shows for an option: with `rarity`, a doll of at least that rarity
+  // (rounded up) even when `data` is given; else the record in `data`; else a plain draw.
+  json pick(const json& option);
   // Saves the catalogue and dispatches "doll_model-reload" (`data`: the catalogue).
   void reload();
 

@@ -131,7 +131,7 @@ void user_model::forcedLogout(const std::string& url) {
     app_.lib.deleteDocument(file);
   }
   userInfoData = json::object();
-  app_.sceneFlow.changeScene("Controller.start");
+  app_.sceneFlow.changeScene(scenes::start);
 }
 
 }  // namespace game

@@ -5,7 +5,7 @@
 
 namespace game {
 
-std::shared_ptr<platform::Group> newPushImage(App& app, const PushImageOptions& o) {
+std::shared_ptr<platform::Group> newPushImage(App& app, const PushImageOptions& o, platform::Connections& held) {
   auto& display = app.rt.display;
   auto g = display.newGroup(o.group);
   auto obj = newImage(app, g.get(), o.image, o.dir, o.x, o.y);
@@ -30,13 +30,14 @@ std::shared_ptr<platform::Group> newPushImage(App& app, const PushImageOptions& 
     if (auto p = weak.lock(); p && p->kind() == platform::Kind::Image) static_cast<platform::Image&>(*p).tint = {v, v, v, 255};
   };
   App* a = &app;
-  touch->addTouchListener([a, shade](const platform::TouchEvent& e) {
+  held += touch->addTouchListener([a, shade](const platform::TouchEvent& e) {
     if (e.phase != platform::TouchPhase::Began) return false;
     shade(180);
-    a->rt.timers.performWithDelay(230, [shade](const platform::Timers::Fired&) { shade(255); });
+    // The shade touches only the picture, which it holds weakly: it may end after the button's owner.
+    a->rt.timers.performWithDelay(230, [shade](const platform::Timers::Fired&) { shade(255); }).release();
     return true;
   });
-  touch->addTapListener([shade, action = o.action](const platform::TapEvent&) {
+  held += touch->addTapListener([shade, action = o.action](const platform::TapEvent&) {
     shade(255);
     if (action) action();
     return true;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 #include "platform/Files.hpp"
 
@@ -29,6 +30,7 @@ struct PushImageOptions {
   platform::Group* group = nullptr;
 };
 
-std::shared_ptr<platform::Group> newPushImage(App& app, const PushImageOptions& options);
+// The button's listeners go into `held`: the button answers while its owner keeps them.
+std::shared_ptr<platform::Group> newPushImage(App& app, const PushImageOptions& options, platform::Connections& held);
 
 }  // namespace game

@@ -68,13 +68,12 @@ std::shared_ptr<platform::Rect> newBackdrop(App& app, platform::Group* parent, i
   back->setFillColor(r, g, b, 255);
   back->alpha = static_cast<float>(alpha);
   back->isHitTestable = true;
-  back->addTouchListener([](const platform::TouchEvent&) { return true; });
-  back->addTapListener([](const platform::TapEvent&) { return true; });
+  back->blocksTouches = true;
   return back;
 }
 
-void openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms, platform::easing::Fn ease,
-                  bool fadeIn) {
+platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
+                                  platform::easing::Fn ease, bool fadeIn) {
   obj->setReferencePoint(platform::ReferencePoint::Center);
   obj->yScale = 0.1f;
   platform::Tween t;
@@ -85,17 +84,17 @@ void openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double 
     obj->alpha = 0;
     t.alpha = 255.f;
   }
-  rt.transitions.to(obj, std::move(t));
+  return rt.transitions.to(obj, std::move(t));
 }
 
-void closeToThin(platform::Runtime& rt, const platform::ObjectPtr& obj, std::function<void()> done) {
+platform::Connection closeToThin(platform::Runtime& rt, const platform::ObjectPtr& obj, std::function<void()> done) {
   obj->setReferencePoint(platform::ReferencePoint::Center);
   platform::Tween t;
   t.yScale = 0.1f;
   t.alpha = 0.f;
   t.time = 200;
   t.onComplete = [done = std::move(done)](platform::DisplayObject&) { done(); };
-  rt.transitions.to(obj, std::move(t));
+  return rt.transitions.to(obj, std::move(t));
 }
 
 void dismiss(platform::Runtime& rt, const platform::ObjectPtr& group, const platform::ObjectPtr& backdrop,
@@ -105,14 +104,13 @@ void dismiss(platform::Runtime& rt, const platform::ObjectPtr& group, const plat
     platform::Tween out;
     out.alpha = 0.f;
     out.time = 200;
-    rt.transitions.to(backdrop, out);
+    // The tweens end with the overlay.
+    rt.transitions.to(backdrop, out).release();
   }
-  closeToThin(rt, panel, [group] { group->removeSelf(); });
+  closeToThin(rt, panel, [group] { group->removeSelf(); }).release();
 }
 
 Sentence::Sentence(App& app, SentenceOptions options) : app_(app), options_(std::move(options)) {
-  static std::uint64_t sentences = 0;
-  fadeTag_ = "sentence:" + std::to_string(++sentences);
   auto& display = app_.rt.display;
   auto& fonts = display.fonts();
   const int px = static_cast<int>(options_.fontSize);
@@ -149,12 +147,8 @@ void Sentence::fadeFrom(std::size_t index) {
   platform::Tween fade;
   fade.alpha = 255.f;
   fade.time = options_.time;
-  fade.tag = options_.tag.empty() ? fadeTag_ : options_.tag;
-  std::weak_ptr<bool> alive = alive_;
-  fade.onComplete = [this, alive, index](platform::DisplayObject&) {
-    if (!alive.expired()) fadeFrom(index + 1);
-  };
-  app_.rt.transitions.to(chars_[index], std::move(fade));
+  fade.onComplete = [this, index](platform::DisplayObject&) { fadeFrom(index + 1); };
+  fades_ += app_.rt.transitions.to(chars_[index], std::move(fade));
 }
 
 void Sentence::show() {

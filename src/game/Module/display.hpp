@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 #include "platform/Files.hpp"
 #include "platform/Transitions.hpp"
@@ -34,12 +35,14 @@ std::shared_ptr<platform::Rect> newHitArea(App& app, platform::Group* parent, fl
 std::shared_ptr<platform::Rect> newBackdrop(App& app, platform::Group* parent, int r, int g, int b, int alpha);
 
 // Panels open by growing from a tenth of their height (with `fadeIn`, also from transparent)
-// and close by shrinking back to it while fading out.
-void openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
-                  platform::easing::Fn ease = platform::easing::linear, bool fadeIn = false);
-void closeToThin(platform::Runtime& rt, const platform::ObjectPtr& obj, std::function<void()> done);
+// and close by shrinking back to it while fading out, then `done` runs. The tween lasts while the
+// connection does.
+platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
+                                  platform::easing::Fn ease = platform::easing::linear, bool fadeIn = false);
+platform::Connection closeToThin(platform::Runtime& rt, const platform::ObjectPtr& obj, std::function<void()> done);
 // Takes an overlay away: its backdrop (if any) fades out while its panel closes, then the whole
-// group goes; at once when `animate` is false.
+// group goes; at once when `animate` is false. The closing runs on by itself: it touches only the
+// overlay, whose owner may be gone before it ends.
 void dismiss(platform::Runtime& rt, const platform::ObjectPtr& group, const platform::ObjectPtr& backdrop,
              const platform::ObjectPtr& panel, bool animate);
 
@@ -51,10 +54,9 @@ struct SentenceOptions {
   float fontSize = 24;
   double time = 25;  // ms each character takes to fade in
   std::function<void()> listener;  // called once the whole text shows
-  std::string tag;                  // transitions tag, so an owner can cancel them all
 };
 
-// Text written out one character at a time.
+// Text written out one character at a time; the writing stops when the sentence goes.
 class Sentence {
  public:
   Sentence(App& app, SentenceOptions options);
@@ -72,9 +74,8 @@ class Sentence {
   SentenceOptions options_;
   std::shared_ptr<platform::Group> group_;
   std::vector<std::shared_ptr<platform::Text>> chars_;
-  std::string fadeTag_;
   bool finished_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Connections fades_;
 };
 
 std::shared_ptr<Sentence> newSentence(App& app, SentenceOptions options);

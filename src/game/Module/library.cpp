@@ -129,13 +129,13 @@ void library::showModal() {
   auto& display = rt_.display;
   const float W = config_.W, H = config_.H;
   hiding_ = false;
+  modalTweens_.clear();  // those of a modal removed from outside
   loadingModalGroup_ = display.newGroup();
   auto* g = loadingModalGroup_.get();
   auto blocker = display.newRect(g, 0, 0, W, H);
   blocker->alpha = 0;
   blocker->isHitTestable = true;
-  blocker->addTouchListener([](const platform::TouchEvent&) { return true; });
-  blocker->addTapListener([](const platform::TapEvent&) { return true; });
+  blocker->blocksTouches = true;
   // Only the panel grows in; the blocker covers the whole screen from the first frame, so no
   // tap slips past the modal while it opens.
   auto box = display.newGroup(g);
@@ -153,7 +153,7 @@ void library::showModal() {
   grow.yScale = 1.f;
   grow.time = 300;
   grow.easing = platform::easing::outBack;
-  rt_.transitions.to(box, grow);
+  modalTweens_ += rt_.transitions.to(box, grow);
 }
 
 void library::hideModal() {
@@ -168,10 +168,11 @@ void library::hideModal() {
   fade.time = 200;
   fade.easing = platform::easing::inBack;
   fade.onComplete = [this](platform::DisplayObject&) { forgetModal(); };
-  rt_.transitions.to(loadingModalGroup_, fade);
+  modalTweens_ += rt_.transitions.to(loadingModalGroup_, fade);
 }
 
 void library::forgetModal() {
+  modalTweens_.clear();
   if (spinner_) spinner_->stop();
   spinner_.reset();
   if (loadingModalGroup_) loadingModalGroup_->removeSelf();

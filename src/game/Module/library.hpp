@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 #include "platform/Files.hpp"
 
@@ -57,6 +58,7 @@ class library {
   std::map<std::string, std::vector<std::function<void(bool)>>> downloading_;
   std::shared_ptr<platform::Group> loadingModalGroup_;
   std::shared_ptr<platform::Spinner> spinner_;
+  platform::Connections modalTweens_;  // the modal's growing and fading; they end with it
   bool hiding_ = false;
 };
 

@@ -132,14 +132,12 @@ void network::attempt(const std::shared_ptr<Pending>& p) {
     // A time-out cancels the attempt and counts as a transport failure.
     rt_.http().cancel(live->request);
     live->request = 0;
-    live->errorTimer = 0;
     transportFailure(live);
   });
 }
 
 void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpResponse& r) {
-  rt_.timers.cancel(p->errorTimer);
-  p->errorTimer = 0;
+  p->errorTimer.disconnect();
   p->request = 0;
   if (r.status < 0) {
     transportFailure(p);
@@ -164,7 +162,7 @@ void network::retry(const std::shared_ptr<Pending>& p, double delayMs, const std
   rt_.trace.line("request retry " + p->method + " " + platform::urlPath(p->url) + " (" + why + ", " +
                  std::to_string(p->count1) + " transport, " + std::to_string(p->count2) + " status)");
   std::weak_ptr<Pending> weak = p;
-  rt_.timers.performWithDelay(delayMs, [this, weak](const platform::Timers::Fired&) {
+  p->retryTimer = rt_.timers.performWithDelay(delayMs, [this, weak](const platform::Timers::Fired&) {
     if (auto live = weak.lock()) attempt(live);
   });
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Http.hpp"
-#include "platform/Timers.hpp"
 
 namespace platform {
 class Runtime;
@@ -76,7 +76,8 @@ class network {
     int count1 = 0;  // transport failures
     int count2 = 0;  // answers other than 200
     platform::HttpHandle request = 0;
-    platform::TimerHandle errorTimer = 0;
+    // The attempt's time-out and the wait before the next attempt; they end with the record.
+    platform::Connection errorTimer, retryTimer;
   };
   void start(std::shared_ptr<Pending> p);
   void attempt(const std::shared_ptr<Pending>& p);

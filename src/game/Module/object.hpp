@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Connection.hpp"
+
 namespace game {
 
 using json = nlohmann::json;
@@ -30,41 +32,25 @@ class EventObject {
   EventObject() = default;
   EventObject(const EventObject&) = delete;
   EventObject& operator=(const EventObject&) = delete;
-  virtual ~EventObject() = default;
+  virtual ~EventObject();
 
   // 1 when added, -1 when that very listener is already registered.
   int addEventListener(const Listener& listener);
   void removeEventListener(const Listener& listener);
+  // The scoped form: the listener hears events while the connection lasts.
+  platform::Connection listen(ListenerFn fn);
   // Calls every listener registered when the dispatch starts and still registered when its turn comes.
   void dispatchEvent(const Event& event);
-  std::size_t listenerCount() const { return listnersTable_.size(); }
+  std::size_t listenerCount() const;
   bool has(const Listener& listener) const;
-
-  std::weak_ptr<void> lifetime() const { return life_; }
-
- private:
-  std::vector<Listener> listnersTable_;
-  std::shared_ptr<int> life_ = std::make_shared<int>(0);
-};
-
-// Listeners a scene or view registered; `clear` removes them all, so leaving a scene cannot
-// forget one. Objects that are already gone are skipped.
-class ListenerScope {
- public:
-  ListenerScope() = default;
-  ListenerScope(const ListenerScope&) = delete;
-  ListenerScope& operator=(const ListenerScope&) = delete;
-  ~ListenerScope() { clear(); }
-  void listen(EventObject& target, const Listener& listener);
-  void clear();
 
  private:
   struct Entry {
-    EventObject* target;
-    std::weak_ptr<void> alive;
     Listener listener;
+    std::shared_ptr<platform::ConnectionSlot> slot;
   };
-  std::vector<Entry> entries_;
+  std::vector<Entry> listnersTable_;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace game

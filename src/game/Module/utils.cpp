@@ -1,10 +1,14 @@
 #include "Module/utils.hpp"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "platform/Random.hpp"
 
 namespace game {
+
+using json = nlohmann::json;
 
 std::string changeSeconds(long long seconds) {
   if (seconds < 0) seconds = 0;
@@ -113,6 +117,27 @@ std::string RandomString::operator()(std::size_t length, const std::string& char
   for (std::size_t i = 0; i < length; ++i)
     out += chars[static_cast<std::size_t>(random_.range(0, static_cast<long long>(chars.size()) - 1))];
   return out;
+}
+
+std::optional<json> toNumber(const json& v) {
+  double d = 0;
+  if (v.is_number()) {
+    d = v.get<double>();
+  } else if (v.is_string()) {
+    const std::string s = v.get<std::string>();
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    d = std::strtod(begin, &end);
+    if (end == begin) return std::nullopt;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    if (*end != '\0') return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(d)) return std::nullopt;
+  if (v.is_number_integer()) return v;
+  if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) return json(static_cast<long long>(d));
+  return json(d);
 }
 
 }  // namespace game

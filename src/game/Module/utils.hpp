@@ -1,6 +1,8 @@
 #pragma once
 // Small text functions shared by every scene.
 #include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,10 @@ class Random;
 }
 
 namespace game {
+
+// A stored value as a number: numbers stay (when finite), numeric strings convert, anything
+// else is missing. Whole numbers come back as JSON integers.
+std::optional<nlohmann::json> toNumber(const nlohmann::json& v);
 
 // Minutes (modulo 60) and seconds: 65 gives "1:05", 3605 gives "0:05".
 std::string changeSeconds(long long seconds);

@@ -31,7 +31,7 @@ ads::ads(App& app)
 
 void ads::init() {
   if (!app_.user_model.userInfoData.contains("id")) {
-    app_.rt.timers.performWithDelay(kWaitForUserMs, [this](const platform::Timers::Fired&) { init(); });
+    waitForUser_ = app_.rt.timers.performWithDelay(kWaitForUserMs, [this](const platform::Timers::Fired&) { init(); });
     return;
   }
   sendSettingsRequest();
@@ -103,8 +103,7 @@ void ads::playVideo() {
   auto shade = display.newRect(video_.get(), 0, 0, W, H);
   shade->setFillColor(30, 37, 70, 235);
   shade->isHitTestable = true;
-  shade->addTouchListener([](const platform::TouchEvent&) { return true; });
-  shade->addTapListener([](const platform::TapEvent&) { return true; });
+  shade->blocksTouches = true;
   // The maker's sister app, as the cross-promotion list names it.
   const json entry = native_chara.is_array() && !native_chara.empty() && native_chara[0].is_object() ? native_chara[0]
                                                                                                       : json::object();
@@ -131,28 +130,27 @@ void ads::playVideo() {
   buttonText->x = W / 2;
   buttonText->y = H - 155;
   buttonText->isHitTestable = false;
-  button->addTapListener([this](const platform::TapEvent&) {
+  videoHeld_ += button->addTapListener([this](const platform::TapEvent&) {
     closeVideo();
     return true;
   });
   const auto seconds = static_cast<int>(kVideoMs / 1000);
   count->setText("動画の再生中… あと" + std::to_string(seconds) + "秒");
   app_.rt.trace.line("ads video rewardedVideo");
-  app_.rt.timers.performWithDelay(
+  videoHeld_ += app_.rt.timers.performWithDelay(
       1000,
       [this, count, seconds](const platform::Timers::Fired& f) {
-        if (!video_) return;
         const int left = seconds - f.count;
         if (left > 0) return count->setText("動画の再生中… あと" + std::to_string(left) + "秒");
         watched_ = true;
         count->setText("再生が終わりました。報酬を受け取れます");
       },
-      seconds, "ads-video");
+      seconds);
 }
 
 void ads::closeVideo() {
   if (!video_) return;
-  app_.rt.timers.cancelOwner("ads-video");
+  videoHeld_.clear();
   video_->removeSelf();
   video_.reset();
   showing_ads.erase("rewardedVideo");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 
 namespace game {
@@ -52,7 +53,9 @@ class ads : public EventObject {
   void playVideo();
   void closeVideo();
   App& app_;
+  platform::Connection waitForUser_;
   std::shared_ptr<platform::Group> video_;
+  platform::Connections videoHeld_;  // the card's button and countdown, ended when it closes
   bool watched_ = false;
 };
 

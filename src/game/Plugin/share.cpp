@@ -18,15 +18,10 @@ void replaceAll(std::string& text, const std::string& what, const std::string& w
 }  // namespace
 
 share::share(App& app) : app_(app) {
-  lineDone_ = makeListener([this](const Event& e) {
+  lineDone_ = lineEvents.listen([this](const Event& e) {
     if (e.name != "line-post-finish" || !current_.listener) return;
     current_.listener({{"name", "popup"}, {"type", "social"}, {"action", "sent"}, {"limitReached", "nil"}});
   });
-  lineEvents.addEventListener(lineDone_);
-}
-
-share::~share() {
-  if (systemHandle_) app_.rt.removeSystemListener(systemHandle_);
 }
 
 share::Option share::option(const std::string& type) const {
@@ -105,8 +100,8 @@ void share::sendLine() {
 }
 
 void share::watch() {
-  if (systemHandle_) return;
-  systemHandle_ = app_.rt.addSystemListener([this](platform::SystemEvent e) {
+  if (system_.connected()) return;
+  system_ = app_.rt.addSystemListener([this](platform::SystemEvent e) {
     if (e == platform::SystemEvent::Suspend && linePending_) {
       suspendedAt_ = app_.rt.now();
     } else if (e == platform::SystemEvent::Resume && linePending_ && suspendedAt_ &&

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 
 namespace game {
 
@@ -29,7 +30,6 @@ class share : public EventObject {
   explicit share(App& app);
   // An option of the type with the game's default message and the server's landing page.
   Option option(const std::string& type) const;
-  ~share() override;
   void twitter(Option option);
   void line(Option option);
   // Asks which service to use, then posts there.
@@ -50,8 +50,7 @@ class share : public EventObject {
   Option current_;
   bool linePending_ = false;
   std::optional<std::int64_t> suspendedAt_;
-  int systemHandle_ = 0;
-  Listener lineDone_;
+  platform::Connection system_, lineDone_;
 };
 
 }  // namespace game

@@ -16,12 +16,11 @@ void album_list_view::create(platform::Group& parent) {
   auto bar = newImage(app_, frame_->group().get(), "Images/album/list/footer.png");
   bar->x = W / 2;
   bar->y = H - bar->height() / 2;
-  bar->addTapListener([](const platform::TapEvent&) { return true; });
-  bar->addTouchListener([](const platform::TouchEvent&) { return true; });
+  bar->blocksTouches = true;
   frame_->addTapArea(*frame_->group(), 0, H - bar->height(), W / 4, bar->height(), "back", nullptr);
-  models_.listen(app_.story_model, makeListener([this](const Event& e) {
+  held_ += app_.story_model.listen([this](const Event& e) {
     if (e.name == "story_model-get-finish") createStoryContents(e["data"]);
-  }));
+  });
 }
 
 void album_list_view::createStoryContents(const json& record) {
@@ -38,7 +37,7 @@ void album_list_view::createStoryContents(const json& record) {
 
 void album_list_view::destroy() {
   if (!frame_) return;
-  models_.clear();
+  held_.clear();
   frame_.reset();
 }
 

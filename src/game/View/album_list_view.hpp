@@ -6,6 +6,7 @@
 
 #include "Module/object.hpp"
 #include "View/album_view.hpp"
+#include "platform/Connection.hpp"
 
 namespace game {
 
@@ -30,7 +31,7 @@ class album_list_view : public EventObject {
  private:
   App& app_;
   std::unique_ptr<AlbumFrame> frame_;
-  ListenerScope models_;
+  platform::Connections held_;
 };
 
 }  // namespace game

@@ -40,7 +40,7 @@ AlbumFrame::AlbumFrame(App& app, platform::Group& parent, Tapped tapped) : app_(
   group_ = display.newGroup(&parent);
   newBackdrop(app_, group_.get(), 0xFF, 0xFB, 0xF4, 255);
   dragArea_ = newHitArea(app_, group_.get(), 0, listTop(), W, app_.config.H - listTop(), "");
-  dragArea_->addTouchListener([this](const platform::TouchEvent& e) {
+  held_ += dragArea_->addTouchListener([this](const platform::TouchEvent& e) {
     drag(e);
     return true;
   });
@@ -50,8 +50,7 @@ AlbumFrame::AlbumFrame(App& app, platform::Group& parent, Tapped tapped) : app_(
   // Over the list: what scrolls up under the header is neither seen nor tapped.
   auto cover = display.newRect(group_.get(), 0, 0, W, listTop());
   cover->setFillColor(0xFF, 0xFB, 0xF4);
-  cover->addTouchListener([](const platform::TouchEvent&) { return true; });
-  cover->addTapListener([](const platform::TapEvent&) { return true; });
+  cover->blocksTouches = true;
   auto header = newImage(app_, group_.get(), "Images/album/header.png");
   header->x = W / 2;
   header->y = kHeaderHeight / 2;
@@ -106,7 +105,7 @@ void AlbumFrame::drag(const platform::TouchEvent& e) {
 void AlbumFrame::addTapArea(platform::Group& parent, float left, float top, float w, float h, const std::string& value,
                             const json& params) {
   auto area = newHitArea(app_, &parent, left, top, w, h, value, params);
-  area->addTapListener([this, value, params](const platform::TapEvent&) {
+  held_ += area->addTapListener([this, value, params](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
     tapped_(value, params);
     return true;
@@ -148,12 +147,12 @@ void album_view::create(platform::Group& parent, const std::string& type) {
   });
   footer_ = app_.footer.make();
   footer_->show(*frame_->group());
-  models_.listen(app_.story_model, makeListener([this](const Event& e) {
+  held_ += app_.story_model.listen([this](const Event& e) {
     if (e.name == "story_model-getList-finish") createStoryContents(e["data"]);
-  }));
-  models_.listen(app_.still_model, makeListener([this](const Event& e) {
+  });
+  held_ += app_.still_model.listen([this](const Event& e) {
     if (e.name == "still_model-getList-finish") createStillContents(e["data"]);
-  }));
+  });
   const bool still = type == "still";
   changeStoryBtn(still ? 0 : 1);
   changeStillBtn(still ? 1 : 0);
@@ -217,7 +216,7 @@ void album_view::changeStillBtn(int state) {
 void album_view::destroy() {
   if (!frame_) return;
   footer_.reset();
-  models_.clear();
+  held_.clear();
   frame_.reset();
 }
 

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "Controller/footer.hpp"
 #include "Module/number.hpp"
 #include "Module/object.hpp"
+#include "View/footer.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 
 namespace game {
@@ -53,6 +54,7 @@ class AlbumFrame {
   std::unique_ptr<Digits> charm_, roses_;
   std::string shownTab_;
   float contentHeight_ = 0, dragFrom_ = 0;
+  platform::Connections held_;
 };
 
 // Multiplies the pictures of a subtree by grey 150 of 255: the look of something locked.
@@ -83,7 +85,7 @@ class album_view : public EventObject {
   App& app_;
   std::unique_ptr<AlbumFrame> frame_;
   std::unique_ptr<footer::Instance> footer_;
-  ListenerScope models_;
+  platform::Connections held_;
   int storyBtn_ = 0, stillBtn_ = 0;
 };
 

@@ -33,7 +33,6 @@ void charge_view::create(platform::Group& parent) {
   destroy();
   auto& display = app_.rt.display;
   const float W = app_.config.W, H = app_.config.H;
-  timerTag_ = "charge_view:" + app_.randomString(8, "%l%d");
   app_.rt.physics.start();
   app_.rt.physics.setGravity(0, 0);
   group_ = display.newGroup(&parent);
@@ -41,8 +40,7 @@ void charge_view::create(platform::Group& parent) {
   auto bg = newImage(app_, group_.get(), "Images/bg.png");
   bg->x = W / 2;
   bg->y = H / 2;
-  bg->addTapListener([](const platform::TapEvent&) { return true; });
-  bg->addTouchListener([](const platform::TouchEvent&) { return true; });
+  bg->blocksTouches = true;
   field_ = display.newGroup(group_.get());
   helperLayer_ = display.newGroup(group_.get());
 
@@ -60,7 +58,7 @@ void charge_view::create(platform::Group& parent) {
   charm_ = std::make_unique<Digits>(app_, group_.get(), "0", "Images/number", W / 2, 45);
   showCharm(app_.playerInfo.num("strength"));
   auto consume = newHitArea(app_, group_.get(), W - 260, 0, 260, 110, "consume");
-  consume->addTapListener([this](const platform::TapEvent&) {
+  held_ += consume->addTapListener([this](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
     dispatchEvent({"charge_view-tapEventListener", {{"value", "consume"}}});
     return true;
@@ -89,7 +87,7 @@ void charge_view::addButton(const char* picture, const char* value, float x, flo
   auto button = newImage(app_, group_.get(), picture);
   button->x = x;
   button->y = y;
-  button->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
+  held_ += button->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
     dispatchEvent({"charge_view-tapEventListener", {{"value", v}}});
     return true;
@@ -107,7 +105,7 @@ void charge_view::addWall(float left, float top, float w, float h) {
 void charge_view::destroy() {
   if (!group_) return;
   clearIcons();
-  app_.rt.timers.cancelOwner(timerTag_);
+  held_.clear();
   app_.rt.physics.stop();
   footer_.reset();
   group_->removeSelf();
@@ -130,11 +128,10 @@ void charge_view::clearIcons() {
 
 std::string charge_view::place(const json& option) {
   if (!group_) return {};  // the scene was left meanwhile
-  json chosen = option;
+  std::string given = option.contains("key") && option["key"].is_string() ? option["key"].get<std::string>() : "";
   // A key already on the field (a damaged cache) gets a new one rather than hiding an icon.
-  if (chosen.contains("key") && (!chosen["key"].is_string() || icons_.count(chosen["key"].get<std::string>())))
-    chosen.erase("key");
-  auto icon = doll::make(app_, *field_, chosen);
+  if (icons_.count(given)) given.clear();
+  auto icon = doll::make(app_, *field_, app_.doll_model.pick(option), given);
   const float W = app_.config.W, H = app_.config.H;
   auto& random = app_.rt.random;
   const auto& g = icon->group();
@@ -144,8 +141,8 @@ std::string charge_view::place(const json& option) {
   const float lift = std::max(0.f, kFieldBottom + kWall + g->height() / 2 + 2 - 200);
   g->y = static_cast<float>(H - random.range(200, 250)) - lift;
   const std::string key = icon->key;
-  g->addTapListener([](const platform::TapEvent&) { return true; });
-  g->addTouchListener([this, key](const platform::TouchEvent& e) {
+  g->blocksTouches = true;
+  held_ += g->addTouchListener([this, key](const platform::TouchEvent& e) {
     auto it = icons_.find(key);
     if (it == icons_.end() || it->second.collected) return true;
     Icon& entry = it->second;
@@ -234,9 +231,9 @@ void charge_view::collect(const std::string& key, bool chain) {
       icons_.erase(key);
       dispatchEvent({"charge_view-remove"});
     };
-    app_.rt.transitions.to(g, spin);
+    held_ += app_.rt.transitions.to(g, spin);
   };
-  tr.to(effect, grow);
+  held_ += tr.to(effect, grow);
 }
 
 void charge_view::chainFrom(const std::string& key) {
@@ -247,14 +244,13 @@ void charge_view::chainFrom(const std::string& key) {
     const auto& o = entry.icon->group();
     if (std::abs(o->x - g->x) > kChainReach || std::abs(o->y - g->y) > kChainReach) continue;
     chained_ = true;
-    app_.rt.timers.performWithDelay(
+    held_ += app_.rt.timers.performWithDelay(
         kChainDelayMs,
         [this, other](const platform::Timers::Fired&) {
           auto found = icons_.find(other);
           if (found == icons_.end() || found->second.collected) return;
           dispatchEvent({"charge_view-touchEventListener", {{"value", other}, {"params", found->second.icon->params}}});
-        },
-        1, timerTag_);
+        });
     return;
   }
 }

@@ -6,10 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "Controller/doll.hpp"
-#include "Controller/footer.hpp"
 #include "Module/number.hpp"
 #include "Module/object.hpp"
+#include "View/doll.hpp"
+#include "View/footer.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 
 namespace game {
@@ -61,7 +62,7 @@ class charge_view : public EventObject {
   std::shared_ptr<platform::Text> rouletteLabel_;
   std::unique_ptr<footer::Instance> footer_;
   bool chained_ = false;  // one touch collects at most one extra icon
-  std::string timerTag_;
+  platform::Connections held_;
 };
 
 }  // namespace game

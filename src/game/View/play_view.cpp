@@ -17,13 +17,12 @@ void play_view::create(platform::Group& parent) {
   destroy();
   auto& display = app_.rt.display;
   const float W = app_.config.W, H = app_.config.H;
-  timerTag_ = "play_view:" + app_.randomString(8, "a-z0-9");
   group_ = display.newGroup(&parent);
 
   auto bg = newImage(app_, group_.get(), app_.config.homeBg(app_.playerInfo.num("storyPhase")));
   bg->x = W / 2;
   bg->y = H / 2;
-  bg->addTapListener([](const platform::TapEvent&) { return true; });
+  bg->blocksTouches = true;
   auto cover = newImage(app_, group_.get(), "Images/play/cover.png");
   cover->x = W / 2;
   cover->y = H / 2;
@@ -58,7 +57,7 @@ void play_view::create(platform::Group& parent) {
   }
   glow2->rotation = 90;
   glow2->isVisible = false;
-  app_.rt.timers.performWithDelay(
+  held_ += app_.rt.timers.performWithDelay(
       kGlowMs,
       [w1 = platform::WeakObject(glow1), w2 = platform::WeakObject(glow2)](const platform::Timers::Fired&) {
         auto a = w1.lock(), b = w2.lock();
@@ -66,7 +65,7 @@ void play_view::create(platform::Group& parent) {
         a->isVisible = !a->isVisible;
         b->isVisible = !a->isVisible;
       },
-      0, timerTag_);
+      0);
   button("Images/play/story.png", "story", sx, sy);
   mission_ = button("Images/play/mission.png", "mission", sx, sy);
   mission_->isVisible = false;
@@ -74,13 +73,12 @@ void play_view::create(platform::Group& parent) {
   footer_ = app_.footer.make();
   footer_->show(*group_);
 
-  saved_ = makeListener([this](const Event& e) {
+  held_ += app_.playerInfo.listen([this](const Event& e) {
     if (e.name != "playerInfo-save") return;
     const json& r = app_.playerInfo.playerInfoData;
     update_story(toNumber(r.value("ticket", json())).value_or(0).get<int>());
     update_sub_ticket(toNumber(r.value("sub_ticket", json())).value_or(0).get<double>());
   });
-  app_.playerInfo.addEventListener(saved_);
   dispatchEvent({"play_view-create-finish"});
 }
 
@@ -89,7 +87,7 @@ platform::ObjectPtr play_view::button(const std::string& picture, const char* va
   b->x = x;
   b->y = y;
   b->value = value;
-  b->addTapListener([this, value](const platform::TapEvent&) {
+  held_ += b->addTapListener([this, value](const platform::TapEvent&) {
     tapped(value);
     return true;
   });
@@ -98,7 +96,7 @@ platform::ObjectPtr play_view::button(const std::string& picture, const char* va
 
 void play_view::area(float cx, float cy, float w, float h, const char* value) {
   auto hit = newHitArea(app_, group_.get(), cx - w / 2, cy - h / 2, w, h, value);
-  hit->addTapListener([this, value](const platform::TapEvent&) {
+  held_ += hit->addTapListener([this, value](const platform::TapEvent&) {
     tapped(value);
     return true;
   });
@@ -111,8 +109,7 @@ void play_view::tapped(const char* value) {
 
 void play_view::destroy() {
   if (!group_) return;
-  app_.playerInfo.removeEventListener(saved_);
-  app_.rt.timers.cancelOwner(timerTag_);
+  held_.clear();
   app_.avatar.destroy();
   footer_.reset();
   group_->removeSelf();

@@ -5,9 +5,10 @@
 // with `value`; the panel follows every save of the player record.
 #include <memory>
 
-#include "Controller/footer.hpp"
 #include "Module/number.hpp"
 #include "Module/object.hpp"
+#include "View/footer.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 
 namespace game {
@@ -37,8 +38,7 @@ class play_view : public EventObject {
   std::unique_ptr<Digits> reserve_;
   std::unique_ptr<IconRow> ready_;
   std::unique_ptr<footer::Instance> footer_;
-  Listener saved_;
-  std::string timerTag_;
+  platform::Connections held_;
   float panelLeft_ = 0;
 };
 

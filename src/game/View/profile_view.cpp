@@ -58,7 +58,7 @@ void profile_view::create(platform::Group& parent) {
   figure->yScale = 1.6f;
   auto back = newHitArea(app_, card_.get(), -left - 100, top, 100, 100, "back");
   for (const auto& [area, value] : {std::pair{name, "name"}, std::pair{back, "back"}}) {
-    area->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
+    held_ += area->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
       app_.sound.play(app_.sound.entry("push"));
       dispatchEvent({"profile_view-tapEventListener", {{"value", v}}});
       return true;
@@ -69,11 +69,10 @@ void profile_view::create(platform::Group& parent) {
   platform::Tween fade;
   fade.alpha = 150;
   fade.time = 200;
-  app_.rt.transitions.to(backdrop_, fade);
-  openFromThin(app_.rt, card_, 200);
-  app_.rt.timers.performWithDelay(200, [this, g = platform::WeakObject(group_)](const platform::Timers::Fired&) {
-    if (!g.expired() && g.lock() == group_) dispatchEvent({"profile_view-create-finish"});
-  });
+  held_ += app_.rt.transitions.to(backdrop_, fade);
+  held_ += openFromThin(app_.rt, card_, 200);
+  held_ += app_.rt.timers.performWithDelay(
+      200, [this](const platform::Timers::Fired&) { dispatchEvent({"profile_view-create-finish"}); });
 }
 
 void profile_view::update_name() {
@@ -84,6 +83,7 @@ void profile_view::update_name() {
 
 void profile_view::destroy(bool animate) {
   if (!group_) return;
+  held_.clear();
   dismiss(app_.rt, group_, backdrop_, card_, animate);
   group_.reset();
   card_.reset();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 
 namespace game {
@@ -26,6 +27,7 @@ class profile_view : public EventObject {
   std::shared_ptr<platform::Group> group_, card_;
   std::shared_ptr<platform::Rect> backdrop_;
   std::shared_ptr<platform::Text> name_;
+  platform::Connections held_;
 };
 
 }  // namespace game

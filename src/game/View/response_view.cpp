@@ -13,7 +13,7 @@ void response_view::show(platform::Group& parent, int grade) {
   platform::Tween in;
   in.alpha = 230.f;
   in.time = 200;
-  app_.rt.transitions.to(backdrop_, in);
+  held_ += app_.rt.transitions.to(backdrop_, in);
   card_ = app_.rt.display.newGroup(group_.get());
   auto* card = card_.get();
   auto pic = newImage(app_, card, app_.config.ImgDir + "story/response/" + std::to_string(grade) + ".png");
@@ -21,16 +21,17 @@ void response_view::show(platform::Group& parent, int grade) {
   pic->y = app_.config.H / 2;
   const float bottom = pic->y + pic->height() / 2;
   auto area = newHitArea(app_, card, app_.config.W / 2 - 190, bottom - 130 - 50, 380, 100, "close");
-  area->addTapListener([this](const platform::TapEvent&) {
+  held_ += area->addTapListener([this](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
     dispatchEvent({"response_view-tapEventListener", {{"value", "close"}}});
     return true;
   });
-  openFromThin(app_.rt, card_, 200, platform::easing::linear, false);
+  held_ += openFromThin(app_.rt, card_, 200, platform::easing::linear, false);
 }
 
 void response_view::hide(bool animate) {
   if (!group_) return;
+  held_.clear();
   dismiss(app_.rt, group_, backdrop_, card_, animate);
   group_.reset();
   backdrop_.reset();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 
 namespace game {
@@ -21,6 +22,7 @@ class response_view : public EventObject {
   App& app_;
   std::shared_ptr<platform::Group> group_, card_;
   std::shared_ptr<platform::Rect> backdrop_;
+  platform::Connections held_;
 };
 
 }  // namespace game

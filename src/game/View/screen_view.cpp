@@ -54,13 +54,12 @@ void screen_view::init(platform::Group& parent) {
   group_ = app_.rt.display.newGroup(&parent);
   counter_ = 1;
   ended_ = false;
-  modelListener_ = makeListener([this](const Event& e) {
+  held_ += app_.screen_model.listen([this](const Event& e) {
     if (e.name != "screen_model-set-finish" || !e["id"].is_number() || e["id"].get<double>() < 0) return;
     app_.lib.hideModal();
     create();
     moveStory();
   });
-  app_.screen_model.addEventListener(modelListener_);
 }
 
 void screen_view::create() {
@@ -84,7 +83,7 @@ void screen_view::create() {
   texts_ = display.newGroup(group_.get());
   for (const platform::ObjectPtr& tappable : {platform::ObjectPtr(background_), window_}) {
     tappable->isHitTestable = true;
-    tappable->addTapListener([this](const platform::TapEvent& e) {
+    held_ += tappable->addTapListener([this](const platform::TapEvent& e) {
       dispatchEvent({"screen_view-tapEventListener", {{"value", e.target->value}, {"params", e.target->params}}});
       return true;
     });
@@ -131,9 +130,9 @@ platform::ObjectPtr screen_view::portrait(const std::string& name) {
 
 void screen_view::after(double ms, std::function<void()> fn) {
   std::weak_ptr<platform::Group> alive = group_;
-  timers_.push_back(app_.rt.timers.performWithDelay(ms, [alive, fn = std::move(fn)](const platform::Timers::Fired&) {
+  held_ += app_.rt.timers.performWithDelay(ms, [alive, fn = std::move(fn)](const platform::Timers::Fired&) {
     if (auto g = alive.lock(); g && !g->removed()) fn();
-  }));
+  });
 }
 
 void screen_view::moveStory() {
@@ -160,8 +159,7 @@ void screen_view::moveStory() {
     platform::Tween fade;
     fade.alpha = 0.f;
     fade.time = 1000;
-    fade.tag = kTag;
-    app_.rt.transitions.to(cover_, fade);
+    held_ += app_.rt.transitions.to(cover_, fade);
     after(3000, [this, k] { continueLine(k); });
   } else {
     continueLine(k);
@@ -196,9 +194,8 @@ void screen_view::continueLine(int k) {
       platform::Tween in;
       in.alpha = 255.f;
       in.time = 300;
-      in.tag = kTag;
       pic->alpha = 0;
-      app_.rt.transitions.to(pic, in);
+      held_ += app_.rt.transitions.to(pic, in);
     }
   }
   if (auto n = toNumber(record.is_object() ? record.value("sound", json()) : json()))
@@ -221,7 +218,6 @@ void screen_view::continueLine(int k) {
   options.width = app_.config.W - 140;
   options.fontSize = kTextSize;
   options.time = 25;
-  options.tag = kTag;
   options.listener = [this, k] { written(k); };
   line.sentence = newSentence(app_, std::move(options));
   line.sentence->setFillColor(kGrey, kGrey, kGrey);
@@ -241,9 +237,8 @@ void screen_view::blink(bool in) {
   platform::Tween t;
   t.alpha = in ? 255.f : 0.f;
   t.time = 500;
-  t.tag = kTag;
   t.onComplete = [this, in](platform::DisplayObject&) { blink(!in); };
-  app_.rt.transitions.to(next_, std::move(t));
+  blink_ = app_.rt.transitions.to(next_, std::move(t));
 }
 
 void screen_view::showLine(int number) {
@@ -253,7 +248,7 @@ void screen_view::showLine(int number) {
 
 void screen_view::removeLine(int k) {
   if (next_) {
-    app_.rt.transitions.cancelObject(next_.get());
+    blink_.disconnect();
     next_->isVisible = false;
   }
   auto it = lines_.find(k);
@@ -272,12 +267,11 @@ void screen_view::endReading() {
   platform::Tween fade;
   fade.alpha = 255.f;
   fade.time = 1000;
-  fade.tag = kTag;
   fade.onComplete = [this](platform::DisplayObject&) {
     removeLine(counter_ - 1);
     dispatchEvent({"screen_view-gotoStory-finished"});
   };
-  app_.rt.transitions.to(filter, std::move(fade));
+  held_ += app_.rt.transitions.to(filter, std::move(fade));
 }
 
 void screen_view::showPopup() {
@@ -288,7 +282,7 @@ void screen_view::showPopup() {
   pic->x = app_.config.W / 2;
   pic->y = app_.config.H / 2;
   auto area = newHitArea(app_, holder.get(), 0, 0, app_.config.W, app_.config.H, "ended");
-  area->addTapListener([this](const platform::TapEvent&) {
+  held_ += area->addTapListener([this](const platform::TapEvent&) {
     dispatchEvent({"screen_view-tapEventListener", {{"value", "ended"}, {"params", nullptr}}});
     return true;
   });
@@ -301,11 +295,8 @@ void screen_view::hidePopup() {
 }
 
 void screen_view::destroy() {
-  if (modelListener_) app_.screen_model.removeEventListener(modelListener_);
-  modelListener_.reset();
-  app_.rt.transitions.cancelTag(kTag);
-  for (auto t : timers_) app_.rt.timers.cancel(t);
-  timers_.clear();
+  held_.clear();
+  blink_.disconnect();
   lines_.clear();
   if (group_) group_->removeSelf();
   group_.reset();

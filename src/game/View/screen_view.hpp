@@ -9,7 +9,7 @@
 
 #include "Module/display.hpp"
 #include "Module/object.hpp"
-#include "platform/Timers.hpp"
+#include "platform/Connection.hpp"
 
 namespace game {
 
@@ -17,7 +17,6 @@ struct App;
 
 class screen_view : public EventObject {
  public:
-  static constexpr const char* kTag = "screen_view";
   explicit screen_view(App& app);
   ~screen_view() override;
 
@@ -30,7 +29,7 @@ class screen_view : public EventObject {
   void showLine(int number);
   void showPopup();
   void hidePopup();
-  // Stops listening, cancels the view's transitions and timers, removes its group. Safe twice.
+  // Stops listening, ends the view's transitions and timers, removes its group. Safe twice.
   void destroy();
 
   int lineCounter() const { return counter_; }
@@ -56,14 +55,14 @@ class screen_view : public EventObject {
   void after(double ms, std::function<void()> fn);
 
   App& app_;
-  Listener modelListener_;
+  platform::Connections held_;
+  platform::Connection blink_;  // the "next" mark's blinking, one fade at a time
   std::shared_ptr<platform::Group> group_, pictures_, texts_;
   std::shared_ptr<platform::Rect> background_, cover_;
   platform::ObjectPtr namePlate_, window_, next_, ending_;
   std::map<int, Line> lines_;
   int counter_ = 1;
   bool ended_ = false;
-  std::vector<platform::TimerHandle> timers_;
 };
 
 // The player's names put in place of "@first_name" and "@last_name", in one pass: a name that

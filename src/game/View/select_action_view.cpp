@@ -31,7 +31,7 @@ void select_action_view::show(platform::Group& parent, const json& entry) {
   platform::Tween darker;
   darker.alpha = 230.f;
   darker.time = 200;
-  app_.rt.transitions.to(backdrop_, darker);
+  held_ += app_.rt.transitions.to(backdrop_, darker);
   options();
 }
 
@@ -52,12 +52,12 @@ void select_action_view::options() {
     const json params = {{"type", i + 1}, {"select", action}, {"additional_data", option.value("additional_data", json())}};
     const std::string value = "select" + std::to_string(i + 1);
     auto area = newHitArea(app_, panel_.get(), b.xMin, b.yMin, b.width(), b.height(), value, params);
-    area->addTapListener([this, value, params](const platform::TapEvent&) {
+    held_ += area->addTapListener([this, value, params](const platform::TapEvent&) {
       tapped(value, params);
       return true;
     });
   }
-  openFromThin(app_.rt, panel_, 200, platform::easing::linear, false);
+  held_ += openFromThin(app_.rt, panel_, 200, platform::easing::linear, false);
 }
 
 void select_action_view::tapped(const std::string& value, const json& params) {
@@ -85,20 +85,19 @@ void select_action_view::confirm(const json& params) {
     const json p = std::string(value) == "yes" ? params.value("additional_data", json()) : json();
     auto area = newHitArea(app_, panel_.get(), app_.config.W / 2 + dx - 130, rowY - 40, 260, 80, value, p);
     const std::string v = value;
-    area->addTapListener([this, v, p](const platform::TapEvent&) {
+    held_ += area->addTapListener([this, v, p](const platform::TapEvent&) {
       tapped(v, p);
       return true;
     });
   }
-  openFromThin(app_.rt, panel_, 500, platform::easing::outExpo, true);
+  held_ += openFromThin(app_.rt, panel_, 500, platform::easing::outExpo, true);
 }
 
 void select_action_view::hide_confirm() {
   if (!layer_ || !panel_) return;
   auto panel = panel_;
-  closeToThin(app_.rt, panel, [this, panel] {
+  held_ += closeToThin(app_.rt, panel, [this, panel] {
     panel->removeSelf();
-    if (!layer_) return;
     closing_ = false;
     options();
   });
@@ -106,6 +105,7 @@ void select_action_view::hide_confirm() {
 
 void select_action_view::hide(bool animate) {
   if (!layer_) return;
+  held_.clear();
   dismiss(app_.rt, layer_, backdrop_, panel_, animate);
   layer_.reset();
   panel_.reset();

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 
 namespace game {
@@ -32,6 +33,7 @@ class select_action_view : public EventObject {
   json entry_;
   std::shared_ptr<platform::Group> layer_, panel_;
   std::shared_ptr<platform::Rect> backdrop_;
+  platform::Connections held_;
   bool closing_ = false;  // an answer was tapped: later taps on the closing panel do nothing
 };
 

@@ -12,8 +12,7 @@ void start_view::create(platform::Group& parent) {
   newImage(app_, group_.get(), app_.config.ImgDir + "still/" + std::to_string(still) + "/1.jpg");
   auto veil = display.newRect(group_.get(), 0, 0, app_.config.W, app_.config.H);
   veil->setFillColor(255, 255, 255, 150);
-  veil->addTouchListener([](const platform::TouchEvent&) { return true; });
-  veil->addTapListener([](const platform::TapEvent&) { return true; });
+  veil->blocksTouches = true;
 }
 
 void start_view::destroy() {
@@ -27,7 +26,8 @@ void start_view::destroy() {
   fade.alpha = 0.f;
   fade.time = 200;
   fade.onComplete = [](platform::DisplayObject& obj) { obj.removeSelf(); };
-  app_.rt.transitions.to(group, std::move(fade));
+  // The fade ends with the picture, which it removes.
+  app_.rt.transitions.to(group, std::move(fade)).release();
 }
 
 }  // namespace game

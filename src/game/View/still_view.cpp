@@ -19,19 +19,18 @@ still_view::still_view(App& app) : app_(app) {}
 void still_view::create(platform::Group& parent) {
   destroy();
   const float W = app_.config.W, H = app_.config.H;
-  timerTag_ = "still_view:" + app_.randomString(8, "%l%d");
   group_ = app_.rt.display.newGroup(&parent);
   newBackdrop(app_, group_.get(), 0x1E, 0x25, 0x46, 255);
   still_ = app_.rt.display.newGroup(group_.get());
   auto bar = newImage(app_, group_.get(), "Images/still/bar.png");
   bar->x = W / 2;
   bar->y = H - bar->height() / 2;
-  bar->addTapListener([](const platform::TapEvent&) { return true; });
+  bar->blocksTouches = true;
   const float top = H - bar->height(), quarter = W / 4;
   float left = 0;
   for (const char* value : kBarValues) {
     auto area = newHitArea(app_, group_.get(), left, top, quarter, bar->height(), value);
-    area->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
+    held_ += area->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
       app_.sound.play(app_.sound.entry("push"));
       dispatchEvent({"still_view-tapEventListener", {{"value", v}}});
       return true;
@@ -61,14 +60,14 @@ void still_view::update(const json& record) {
   corners->x = first_->x;
   corners->y = first_->y;
   first_->isVisible = false;
-  app_.rt.timers.performWithDelay(
+  held_ += app_.rt.timers.performWithDelay(
       kTurnMs,
       [this](const platform::Timers::Fired&) {
         first_->isVisible = !first_->isVisible;
         second_->isVisible = !first_->isVisible;
         app_.rt.markDirty();
       },
-      0, timerTag_);
+      0);
 }
 
 bool still_view::capture(const std::filesystem::path& file) {
@@ -89,12 +88,13 @@ bool still_view::capture(const std::filesystem::path& file) {
 
 void still_view::destroy() {
   if (!group_) return;
-  app_.rt.timers.cancelOwner(timerTag_);
+  held_.clear();
   platform::Tween fade;
   fade.alpha = 0;
   fade.time = kFadeMs;
   fade.onComplete = [](platform::DisplayObject& g) { g.removeSelf(); };
-  app_.rt.transitions.to(group_, fade);
+  // The fade ends with the screen, which it removes; the view may build the next one meanwhile.
+  app_.rt.transitions.to(group_, fade).release();
   group_.reset();
   still_.reset();
   first_.reset();

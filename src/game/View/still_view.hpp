@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 
 namespace game {
@@ -36,7 +37,7 @@ class still_view : public EventObject {
   App& app_;
   std::shared_ptr<platform::Group> group_, still_;
   platform::ObjectPtr first_, second_;
-  std::string timerTag_;
+  platform::Connections held_;
 };
 
 }  // namespace game

@@ -39,7 +39,7 @@ void tutorial_view::show_player_name(platform::Group& parent, bool open) {
   const platform::Bounds b = button->contentBounds();
   save_ = newHitArea(app_, panel_.get(), b.xMin, b.yMin, std::max(b.width(), 1.f), std::max(b.height(), 1.f), "save",
                      {{"status", {{"last", last}, {"first", first}}}});
-  save_->addTapListener([this](const platform::TapEvent&) {
+  panelHeld_ += save_->addTapListener([this](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
     json status = save_->params["status"];
     for (const char* key : {"last", "first"}) status[key] = cleanName(status.value(key, ""));
@@ -66,7 +66,7 @@ void tutorial_view::show_player_name(platform::Group& parent, bool open) {
   last_ = field("last", last, H / 2 + 160);
   first_ = field("first", first, H / 2 + 310);
   shift_ = 0;
-  if (open) openFromThin(app_.rt, panel_, 200);
+  if (open) panelHeld_ += openFromThin(app_.rt, panel_, 200);
 }
 
 void tutorial_view::moveFields(float dy) {
@@ -75,7 +75,7 @@ void tutorial_view::moveFields(float dy) {
   platform::Tween move;
   move.y = dy;
   move.time = 100;
-  app_.rt.transitions.to(panel_, move);
+  panelHeld_ += app_.rt.transitions.to(panel_, move);
   for (auto& f : {last_, first_})
     if (f) f->setPosition(f->x(), f->y() + dy - shift_);
   shift_ = dy;
@@ -83,6 +83,7 @@ void tutorial_view::moveFields(float dy) {
 
 void tutorial_view::hide_tutorial(bool close) {
   if (!panel_) return;
+  panelHeld_.clear();
   for (auto& f : {last_, first_})
     if (f) f->removeSelf();
   last_.reset();
@@ -97,8 +98,8 @@ std::shared_ptr<platform::Group> tutorial_view::newPage(platform::Group& parent,
   hideTutorial();
   page_ = app_.rt.display.newGroup(&parent);
   auto area = newHitArea(app_, page_.get(), 0, 0, app_.config.W, app_.config.H, value, number);
-  area->addTouchListener([](const platform::TouchEvent&) { return true; });
-  area->addTapListener([this, value, number](const platform::TapEvent&) {
+  area->blocksTouches = true;
+  pageHeld_ += area->addTapListener([this, value, number](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
     dispatchEvent({"tutorial_view-tap-finish", {{"value", value}, {"params", number}, {"status", nullptr}}});
     return true;
@@ -115,7 +116,7 @@ void tutorial_view::show_filter_tutorial(int n, platform::Group& parent) {
   platform::Tween fade;
   fade.alpha = 255;
   fade.time = 200;
-  app_.rt.transitions.to(page, fade);
+  pageHeld_ += app_.rt.transitions.to(page, fade);
 }
 
 void tutorial_view::showTutorial(int k, platform::Group& parent) {
@@ -140,15 +141,15 @@ void tutorial_view::bobFinger(const platform::ObjectPtr& finger, float y, bool u
   platform::Tween t;
   t.y = up ? y - 50 : y;
   t.time = 800;
-  t.tag = "tutorial";
   t.onComplete = [this, w = platform::WeakObject(finger), y, up](platform::DisplayObject&) {
     if (auto f = w.lock()) bobFinger(f, y, !up);
   };
-  app_.rt.transitions.to(finger, t);
+  bob_ = app_.rt.transitions.to(finger, t);
 }
 
 void tutorial_view::hideTutorial(const std::function<void()>& done) {
-  app_.rt.transitions.cancelTag("tutorial");
+  bob_.disconnect();
+  pageHeld_.clear();
   if (page_) page_->removeSelf();
   page_.reset();
   if (done) done();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 #include "platform/TextField.hpp"
 
@@ -46,6 +47,9 @@ class tutorial_view : public EventObject {
   std::shared_ptr<platform::Group> panel_, page_;
   std::shared_ptr<platform::TextField> last_, first_;
   std::shared_ptr<platform::Rect> save_;
+  // The naming panel's registrations, and the page's or step's with the finger's bob.
+  platform::Connections panelHeld_, pageHeld_;
+  platform::Connection bob_;
   float shift_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "Controller/footer.hpp"
+#include "View/footer.hpp"
 
 #include "App.hpp"
 #include "Module/display.hpp"
@@ -38,7 +38,7 @@ std::shared_ptr<platform::Group> footer::Instance::show(platform::Group& parent)
   for (const Tab& t : kTabs) {
     const float left = t.left * W + t.leftAdjust, width = t.width * W + t.widthAdjust;
     auto area = newHitArea(app, group_.get(), left, top, width, height, t.value);
-    area->addTapListener([this, value = std::string(t.value)](const platform::TapEvent&) {
+    held_ += area->addTapListener([this, value = std::string(t.value)](const platform::TapEvent&) {
       module_.app_.sound.play(module_.app_.sound.entry("push"));
       show_btn(value);
       module_.dispatchEvent({"footer-tapEventListener", {{"value", value}}});
@@ -57,6 +57,7 @@ std::shared_ptr<platform::Group> footer::Instance::show(platform::Group& parent)
 }
 
 void footer::Instance::hide() {
+  held_.clear();
   if (group_) group_->removeSelf();
   group_.reset();
   pressed_.clear();

@@ -1,4 +1,4 @@
-#include "Controller/avatar.hpp"
+#include "View/avatar.hpp"
 
 #include "App.hpp"
 #include "Module/display.hpp"
@@ -29,7 +29,7 @@ std::shared_ptr<platform::Group> avatar::create(platform::Group& parent, const j
     // Anchored by the bottom centre at the bottom centre of the screen.
     picture->x = W / 2;
     picture->y = H - picture->height() / 2;
-    picture->addTapListener([this, voiceOnly](const platform::TapEvent&) {
+    held_ += picture->addTapListener([this, voiceOnly](const platform::TapEvent&) {
       voiceOnly ? tapToVoice() : tapToComment();
       return true;
     });
@@ -38,15 +38,11 @@ std::shared_ptr<platform::Group> avatar::create(platform::Group& parent, const j
   closed_->isVisible = false;
   status_ = "alive";
   group_->isVisible = false;
-  app_.rt.timers.performWithDelay(
-      kAppearMs,
-      [this, g = platform::WeakObject(group_)](const platform::Timers::Fired&) {
-        if (g.expired() || g.lock() != group_) return;
-        group_->isVisible = true;
-        floatStep(true);
-        blink(true);
-      },
-      1, kTag);
+  held_ += app_.rt.timers.performWithDelay(kAppearMs, [this](const platform::Timers::Fired&) {
+    group_->isVisible = true;
+    floatStep(true);
+    blink(true);
+  });
   dispatchEvent({"avatar-create", {{"level", stage}}});
   return group_;
 }
@@ -57,9 +53,8 @@ void avatar::floatStep(bool down) {
   t.y = down ? kFloat : 0;
   t.time = kFloatMs;
   t.easing = platform::easing::inOutCubic;
-  t.tag = kTag;
   t.onComplete = [this, down](platform::DisplayObject&) { floatStep(!down); };
-  app_.rt.transitions.to(group_, t);
+  float_ = app_.rt.transitions.to(group_, t);
 }
 
 void avatar::blink(bool open) {
@@ -67,12 +62,7 @@ void avatar::blink(bool open) {
   open_->isVisible = open;
   closed_->isVisible = !open;
   const double ms = open ? 500.0 * static_cast<double>(app_.rt.random.range(1, 6)) : kBlinkMs;
-  app_.rt.timers.performWithDelay(
-      ms,
-      [this, open, g = platform::WeakObject(group_)](const platform::Timers::Fired&) {
-        if (!g.expired() && g.lock() == group_) blink(!open);
-      },
-      1, kTag);
+  blink_ = app_.rt.timers.performWithDelay(ms, [this, open](const platform::Timers::Fired&) { blink(!open); });
 }
 
 void avatar::say(const std::string& text) {
@@ -100,7 +90,7 @@ void avatar::say(const std::string& text) {
   grow.xScale = grow.yScale = 1;
   grow.time = 500;
   grow.easing = platform::easing::outBack;
-  app_.rt.transitions.to(bubble_, grow);
+  grow_ = app_.rt.transitions.to(bubble_, grow);
 }
 
 void avatar::comment() {
@@ -112,12 +102,12 @@ void avatar::comment() {
         cycleTicks_ = f.count;
         if (f.count % static_cast<int>(kCommentEvery) == 0) commentStep();
       },
-      0, kTag);
+      0);
 }
 
 void avatar::commentStep() {
   if (!group_ || group_->removed()) {
-    app_.rt.timers.cancel(cycle_);
+    cycle_.disconnect();
     return;
   }
   if (status_ == "dead") return destroyComment();
@@ -136,7 +126,7 @@ void avatar::stopComment() {
   destroyComment();
   if (cycleTicks_ > 0) {
     status_ = "dead";
-    app_.rt.timers.cancel(cycle_);
+    cycle_.disconnect();
   }
 }
 
@@ -148,8 +138,11 @@ void avatar::destroyComment() {
 
 void avatar::destroy() {
   if (!group_) return;
-  app_.rt.timers.cancelOwner(kTag);
-  app_.rt.transitions.cancelTag(kTag);
+  held_.clear();
+  float_.disconnect();
+  blink_.disconnect();
+  grow_.disconnect();
+  cycle_.disconnect();
   destroyComment();
   group_->removeSelf();
   group_.reset();

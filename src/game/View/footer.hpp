@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 
 namespace game {
@@ -41,6 +42,7 @@ class footer : public EventObject {
     footer& module_;
     std::shared_ptr<platform::Group> group_;
     std::map<std::string, platform::ObjectPtr> pressed_;
+    platform::Connections held_;
   };
   std::unique_ptr<Instance> make() { return std::unique_ptr<Instance>(new Instance(*this)); }
 

@@ -10,21 +10,16 @@
 namespace game {
 
 struct App;
-class doll_model;
 using json = nlohmann::json;
 
 class doll {
  public:
-  // Makes an icon in `parent` and starts it (`activate`). Option fields: `data` (the doll record
-  // to show), `rarity` (draw a doll of at least this rarity from `catalogue` instead),
-  // `key` (the icon's key; 7 random characters from a-z and 0-9 when absent). Without
-  // either, the doll is a plain weighted draw from `catalogue`.
-  static std::shared_ptr<doll> make(App& app, doll_model& catalogue, platform::Group& parent, const json& option);
-  // The same, drawing from the game's catalogue.
-  static std::shared_ptr<doll> make(App& app, platform::Group& parent, const json& option);
+  // Makes an icon showing `record` (a doll of the catalogue, as `doll_model::pick` chooses it) in
+  // `parent` and starts it (`activate`). `key` is the icon's key; 7 random characters from a-z
+  // and 0-9 when empty.
+  static std::shared_ptr<doll> make(App& app, platform::Group& parent, json record, const std::string& key = {});
 
-  // Cancels the icon's timers; its display group stays where it is (its parent owns it too).
-  // An icon lives no longer than the runtime it was made on, like everything in the App.
+  // Ends the icon's flips; its display group stays where it is (its parent owns it too).
   ~doll();
   doll(const doll&) = delete;
   doll& operator=(const doll&) = delete;
@@ -36,8 +31,8 @@ class doll {
   // The flip period, 400 to 600 ms, fixed per icon.
   int term = 500;
 
-  // After 500 ms frame 2 shows, then the frames flip every `term` ms (timers tagged with the key).
-  // Starting again while active starts over.
+  // After 500 ms frame 2 shows, then the frames flip every `term` ms. Starting again while
+  // active starts over.
   void activate();
   // Stops the flips and shows frame 1.
   void deactivate();
@@ -50,7 +45,7 @@ class doll {
   const std::shared_ptr<platform::Image>& frame2() const { return frame2_; }
 
  private:
-  doll(App& app, platform::Group& parent, json record, const json& option);
+  doll(App& app, platform::Group& parent, json record, const std::string& key);
   App& app_;
   std::shared_ptr<platform::Group> group_;
   std::shared_ptr<platform::Image> frame1_, frame2_;

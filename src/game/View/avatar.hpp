@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Module/object.hpp"
+#include "platform/Connection.hpp"
 #include "platform/Display.hpp"
-#include "platform/Timers.hpp"
 
 namespace game {
 
@@ -14,14 +14,14 @@ struct App;
 
 class avatar : public EventObject {
  public:
-  static constexpr const char* kTag = "avatar";
   static constexpr const char* kNoComment = "ファイトだよっ！";
   explicit avatar(App& app) : app_(app) {}
   ~avatar() override { destroy(); }
 
   // Makes the avatar for the stage (the current one when null) in `parent`.
   std::shared_ptr<platform::Group> create(platform::Group& parent, const json& stage = nullptr, bool voiceOnly = false);
-  // A comment now, then every ten seconds an even chance of another.
+  // A comment now, then every ten seconds an even chance of another. Starting again starts the
+  // cycle over.
   void comment();
   void tapToComment();
   void tapToVoice();
@@ -42,7 +42,10 @@ class avatar : public EventObject {
   std::shared_ptr<platform::Text> bubbleText_;
   platform::ObjectPtr open_, closed_;
   std::string status_;
-  platform::TimerHandle cycle_ = 0;
+  // What one visit registered: the taps and the appearance, then the float, blink, bubble and
+  // comment chains, each the step now running.
+  platform::Connections held_;
+  platform::Connection float_, blink_, grow_, cycle_;
   int cycleTicks_ = 0;
 };
 
