@@ -122,8 +122,8 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       s.debug = true;
     } else if (a == "--first-frame-exit") {
       s.firstFrameExit = true;
-    } else if (a == "--seconds" || a == "--seed" || a == "--script" || a == "--screenshot" || a == "--documents" ||
-               a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings") {
+    } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
+               a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings") {
       auto v = next();
       if (!v) return a + " needs a value";
       try {
@@ -137,6 +137,12 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
           const auto seed = std::stoull(*v, &used);
           if (used != v->size()) throw std::invalid_argument(*v);
           s.seed = seed;
+        } else if (a == "--clock") {
+          std::size_t used = 0;
+          const auto epoch = std::stoll(*v, &used);
+          constexpr long long kLatest = 253402300799;  // the end of 9999: milliseconds and dates stay in range
+          if (used != v->size() || epoch < 0 || epoch > kLatest) throw std::invalid_argument(*v);
+          s.clock = epoch;
         }
       } catch (const std::exception&) {
         return a + ": not a number: " + *v;
@@ -153,11 +159,13 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
   }
   if (!s.headless && (!s.script.empty() || !s.screenshot.empty()))
     return "--script and --screenshot need --headless";
+  if (!s.headless && s.clock) return "--clock needs --headless";
   return std::nullopt;
 }
 
 std::string usage() {
-  return "usage: solvane [--headless [--seconds S] [--script FILE] [--screenshot PATH] [--trace] [--seed N]]\n"
+  return "usage: solvane [--headless [--seconds S] [--script FILE] [--screenshot PATH] [--trace] [--seed N]\n"
+         "                           [--clock EPOCH_SECONDS]]\n"
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
          "               [--settings FILE] [--debug] [--first-frame-exit]\n";
 }

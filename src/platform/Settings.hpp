@@ -34,6 +34,7 @@ struct Settings {
   std::filesystem::path script, screenshot;
   bool trace = false;
   std::optional<std::uint64_t> seed;
+  std::optional<std::int64_t> clock;  // headless: where the virtual wall clock starts, in epoch seconds
   bool debug = false;
   bool firstFrameExit = false;  // quit once the first frame of the first scene is drawn
   std::string server;           // address of an outside game server, empty for the embedded one

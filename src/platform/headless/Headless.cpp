@@ -9,7 +9,10 @@
 
 namespace platform {
 
-Headless::Headless(Runtime& rt) : rt_(rt), startWall_(rt.wallMillis()) { rt_.setClock(0, startWall_); }
+Headless::Headless(Runtime& rt)
+    : rt_(rt), startWall_(rt.settings().clock ? *rt.settings().clock * 1000 : rt.wallMillis()) {
+  rt_.setClock(0, startWall_);
+}
 
 Headless::~Headless() {
   painter_.reset();

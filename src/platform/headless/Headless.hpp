@@ -19,6 +19,8 @@ class Painter;
 
 class Headless {
  public:
+  // The virtual wall clock starts at the settings' `clock` when one is given (a reproducible
+  // run), else at the real time.
   explicit Headless(Runtime& rt);
   ~Headless();
   Headless(const Headless&) = delete;
