@@ -30,7 +30,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       randomString(runtime.bookkeeping),
       analytics(runtime),
       ads(*this),
-      fnetwork(runtime, print, ads),
+      fnetwork(runtime, print),
       sceneFlow(runtime, config, ads, analytics),
       playerInfo(lib, print),
       user_model(*this),
@@ -53,6 +53,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       share(*this),
       scenes_(scenes::build(*this)) {
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
+  fnetwork.onAdsType = [this](const std::string& placement) { ads.show(placement); };
   fnetwork.onRemotePopup = [this](const json& popup) {
     rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));
   };

@@ -19,10 +19,10 @@ album::album(App& app) : Scene(app, scenes::album), view_(app) {}
 void album::enter(Visit& v, const json& params) {
   tab_ = params.is_object() && params.value("type", json()) == "still" ? "still" : "story";
   v.listen(view_, [this](const Event& e) {
-    if (e.name == "album_view-tapEventListener") tapped(e.text("value"), e["params"]);
+    if (e.name == album_view::kTapEvent) tapped(e.text("value"), e["params"]);
   });
   v.listen(app_.footer, [this](const Event& e) {
-    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), name());
+    if (e.name == footer::kTapEvent) app_.footer.go(e.text("value"), name());
   });
   view_.create(v.view, tab_);
   // Both lists as saved: a run that has read nothing yet has not loaded the stage list.

@@ -11,10 +11,10 @@ void album_list::enter(Visit& v, const json& params) {
   stage_ = params.is_object() ? params.value("id", json()) : json();
   chosen_.reset();
   v.listen(view_, [this](const Event& e) {
-    if (e.name == "album_list_view-tapEventListener") tapped(e.text("value"), e["params"]);
+    if (e.name == album_list_view::kTapEvent) tapped(e.text("value"), e["params"]);
   });
   v.listen(app_.ads, [this](const Event& e) {
-    if (e.name == "reward") rewarded();
+    if (e.name == ads::kRewardEvent) rewarded();
   });
   view_.create(v.view);
   if (toNumber(stage_)) app_.story_model.get(stage_);

@@ -31,26 +31,26 @@ void charge::enter(Visit& v, const json&) {
   v.listen(model, [this](const Event& e) {
     auto& m = app_.charge_model;
     const int stock = static_cast<int>(m.potionNum);
-    if (e.name == "charge_model-init-finish") view_.createPotions(stock, m.data, false);
-    else if (e.name == "charge_model-fullCharge-finish") view_.createPotions(stock, m.data, true);
-    else if (e.name == "charge_model-startTimerListener-finish") view_.createPotion();
-    if (e.name == "charge_model-fullCharge-finish")
+    if (e.name == charge_model::kInitFinishEvent) view_.createPotions(stock, m.data, false);
+    else if (e.name == charge_model::kFullChargeFinishEvent) view_.createPotions(stock, m.data, true);
+    else if (e.name == charge_model::kStartTimerListenerFinishEvent) view_.createPotion();
+    if (e.name == charge_model::kFullChargeFinishEvent)
       visit()->after(500, [this] { app_.rt.native.showAlert("", "回復しました", {"OK"}); });
   });
   v.listen(app_.ads, [this](const Event& e) {
-    if (e.name == "reward" && !pendingReward_.empty()) rewarded();
+    if (e.name == ads::kRewardEvent && !pendingReward_.empty()) rewarded();
   });
   v.listen(view_, [this](const Event& e) {
-    if (e.name == "charge_view-touchEventListener") collected(e);
-    else if (e.name == "charge_view-tapEventListener") tapped(e.text("value"));
-    else if (e.name == "charge_view-createPotions") app_.charge_model.saveCache(e["data"]);
-    else if (e.name == "charge_view-createPotion") app_.charge_model.addCache(e["additional_data"]);
+    if (e.name == charge_view::kTouchEvent) collected(e);
+    else if (e.name == charge_view::kTapEvent) tapped(e.text("value"));
+    else if (e.name == charge_view::kCreatePotionsEvent) app_.charge_model.saveCache(e["data"]);
+    else if (e.name == charge_view::kCreatePotionEvent) app_.charge_model.addCache(e["additional_data"]);
   });
   v.listen(app_.playerInfo, [this](const Event& e) {
-    if (e.name == "playerInfo-reload") view_.showCharm(app_.playerInfo.num("strength"));
+    if (e.name == playerInfo::kReloadEvent) view_.showCharm(app_.playerInfo.num("strength"));
   });
   v.listen(app_.footer, [this](const Event& e) {
-    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), name());
+    if (e.name == footer::kTapEvent) app_.footer.go(e.text("value"), name());
   });
   v.onFrame([this](double appMs) { frame(appMs); });
   v.onSystem([this](platform::SystemEvent e) {

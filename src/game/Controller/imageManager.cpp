@@ -89,14 +89,14 @@ void imageManager::Instance::step() {
     if (!e.known || e.present.size() < e.needed) return;
     complete(e);
     ++turn_;
-    module_.dispatchEvent({"imageManager-ResourceManager-finish-loading",
+    module_.dispatchEvent({kResourceManagerFinishLoadingEvent,
                            {{"phase", "finished"}, {"count", turn_ + 1}, {"countNum", elements_.size()}}});
     return;
   }
   stop();
   // The listener may end this instance's life: nothing of it is touched after the dispatch.
   imageManager& module = module_;
-  module.dispatchEvent({"imageManager-ResourceManager-finish",
+  module.dispatchEvent({kResourceManagerFinishEvent,
                         {{"response", result_.dump()}, {"phase", "finished"}, {"id", id_}, {"uid", uid_}}});
 }
 

@@ -15,6 +15,10 @@ struct App;
 
 class imageManager : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kResourceManagerFinishEvent = "imageManager-ResourceManager-finish";
+  static constexpr const char* kResourceManagerFinishLoadingEvent = "imageManager-ResourceManager-finish-loading";
+
   explicit imageManager(App& app) : app_(app) {}
 
   class Instance {

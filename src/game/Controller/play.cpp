@@ -26,23 +26,23 @@ void play::leave() {
 void play::enter(Visit& v, const json& params) {
   const std::string previous = app_.sceneFlow.previousSceneName();
   v.listen(view_, [this](const Event& e) {
-    if (e.name == "play_view-tapEventListener") tapped(e.text("value"));
+    if (e.name == play_view::kTapEvent) tapped(e.text("value"));
   });
   v.listen(app_.footer, [this](const Event& e) {
-    if (e.name == "footer-tapEventListener") app_.footer.go(e.text("value"), name());
+    if (e.name == footer::kTapEvent) app_.footer.go(e.text("value"), name());
   });
   v.listen(response_, [this](const Event& e) {
-    if (e.name == "response_view-tapEventListener") response_.hide();
+    if (e.name == response_view::kTapEvent) response_.hide();
   });
   v.listen(tutorial_, [this](const Event& e) {
-    if (e.name == "tutorial_view-init-finish") tutorialReady();
-    if (e.name == "tutorial_view-tap-finish") tutorialTapped(e.text("value"), toNumber(e["params"]).value_or(0).get<int>());
+    if (e.name == tutorial_view::kInitFinishEvent) tutorialReady();
+    if (e.name == tutorial_view::kTapFinishEvent) tutorialTapped(e.text("value"), toNumber(e["params"]).value_or(0).get<int>());
   });
   v.listen(app_.user_model, [this](const Event& e) {
-    if (e.name == "user_model-initListener") dailyShare();
+    if (e.name == user_model::kInitListenerEvent) dailyShare();
   });
   v.listen(app_.ads, [this](const Event& e) {
-    if (e.name == "reward") {
+    if (e.name == ads::kRewardEvent) {
       app_.rt.native.showAlert("☆動画視聴完了☆", app_.config.love_path + "を取得しました。", {"OK"});
       app_.love_path.add_sub(1);
       app_.sound.changeLoop(app_.sound.entry("home"));

@@ -103,13 +103,13 @@ std::optional<int> playerInfo::save() {
     dprint(print_, "playerInfo: save failed");
     return -1;
   }
-  dispatchEvent({"playerInfo-save", {{"data", playerInfoData}}});
+  dispatchEvent({kSaveEvent, {{"data", playerInfoData}}});
   return 0;
 }
 
 void playerInfo::reload() {
   save();
-  dispatchEvent({"playerInfo-reload", {{"data", playerInfoData}}});
+  dispatchEvent({kReloadEvent, {{"data", playerInfoData}}});
 }
 
 void playerInfo::restart() {
@@ -120,13 +120,7 @@ void playerInfo::restart() {
   save();
 }
 
-double playerInfo::num(const char* key, double fallback) const {
-  if (!playerInfoData.is_object()) return fallback;
-  auto it = playerInfoData.find(key);
-  if (it == playerInfoData.end()) return fallback;
-  auto n = toNumber(*it);
-  return n ? n->get<double>() : fallback;
-}
+double playerInfo::num(const char* key, double fallback) const { return numberOf(playerInfoData, key, fallback); }
 
 void playerInfo::assign(const std::string& key, const json& value) {
   if (key.empty()) fatal("Fatal error : not found key");

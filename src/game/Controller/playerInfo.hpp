@@ -14,6 +14,10 @@ class Print;
 
 class playerInfo : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kReloadEvent = "playerInfo-reload";
+  static constexpr const char* kSaveEvent = "playerInfo-save";
+
   static constexpr const char* kFile = "playerInfo.txt";
 
   playerInfo(library& lib, Print& print) : lib_(lib), print_(print) {}

@@ -32,12 +32,12 @@ double point::add(double amount) {
   if (!is_limited || next < limit) {
     point_ = next;
     save();
-    announce("-update-finish");
+    announce(kUpdateFinishSuffix);
     return next;
   }
   point_ = limit;
   save();
-  announce("-over-finish");
+  announce(kOverFinishSuffix);
   return limit;
 }
 
@@ -51,7 +51,7 @@ double point::decrement(const json& amount) {
   const double next = point_ - amountOf(amount);
   point_ = next >= 0 ? next : 0;
   save();
-  announce("-update-finish");
+  announce(kUpdateFinishSuffix);
   return next >= 0 ? next : -1;
 }
 
@@ -60,7 +60,7 @@ void point::reset(const json& newCount, const json& newLimit) {
   if (auto c = toNumber(newCount)) count = c->get<double>();
   if (auto l = toNumber(newLimit)) limit = l->get<double>();
   save();
-  announce("-update-finish");
+  announce(kUpdateFinishSuffix);
 }
 
 void point::save() {

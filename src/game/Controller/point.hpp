@@ -12,6 +12,10 @@ class playerInfo;
 
 class point : public EventObject {
  public:
+  // The events it sends follow the counter's key: KEY + one of these.
+  static constexpr const char* kUpdateFinishSuffix = "-update-finish";
+  static constexpr const char* kOverFinishSuffix = "-over-finish";
+
   point(playerInfo& record, std::string key, double step = 100)
       : count(step), record_(record), key_(std::move(key)) {}
   // Reads the value from the record (a record without one gets `limit`).

@@ -8,10 +8,10 @@ profile::profile(App& app) : Scene(app, scenes::profile), view_(app), naming_(ap
 
 void profile::enter(Visit& v, const json&) {
   v.listen(view_, [this](const Event& e) {
-    if (e.name == "profile_view-tapEventListener") tapped(e.text("value"));
+    if (e.name == profile_view::kTapEvent) tapped(e.text("value"));
   });
   v.listen(naming_, [this](const Event& e) {
-    if (e.name != "tutorial_view-tap-finish" || e.text("value") != "save") return;
+    if (e.name != tutorial_view::kTapFinishEvent || e.text("value") != "save") return;
     saveNames(app_, e["status"], visit()->guard([this] {
       if (!naming_.showing()) return;
       naming_.hide_tutorial(true);

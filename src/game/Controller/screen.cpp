@@ -11,17 +11,17 @@ void screen::enter(Visit& v, const json& params) {
   reading_ = {params.is_object() ? params : json()};
   app_.sound.changeLoop(app_.sound.entry("tutorial"));
   v.listen(app_.playerInfo, [this](const Event& e) {
-    if (e.name == "playerInfo-reload") onRecord();
+    if (e.name == playerInfo::kReloadEvent) onRecord();
   });
   v.listen(view_, [this](const Event& e) {
-    if (e.name == "screen_view-tapEventListener") onTap(e.text("value"), e["params"]);
-    if (e.name == "screen_view-gotoStory-finished") onEnded();
+    if (e.name == screen_view::kTapEvent) onTap(e.text("value"), e["params"]);
+    if (e.name == screen_view::kGotoStoryFinishedEvent) onEnded();
   });
   v.listen(choices_, [this](const Event& e) {
-    if (e.name == "select_action_view-tap_event_listener") onChoice(e.text("value"), e["params"]);
+    if (e.name == select_action_view::kTapEvent) onChoice(e.text("value"), e["params"]);
   });
   v.listen(naming_, [this](const Event& e) {
-    if (e.name == "tutorial_view-tap-finish" && e.text("value") == "save") onNames(e["status"]);
+    if (e.name == tutorial_view::kTapFinishEvent && e.text("value") == "save") onNames(e["status"]);
   });
   view_.init(v.view);
   view_.onChoicePoint = [this](const json& record) { onChoicePoint(record); };

@@ -9,14 +9,14 @@ start::start(App& app) : Scene(app, scenes::start), view_(app), resources_(app.i
 void start::enter(Visit& v, const json&) {
   boot_ = {};
   v.listen(app_.user_model, [this](const Event& e) {
-    if (e.name == "user_model-initListener") accountReady();
+    if (e.name == user_model::kInitListenerEvent) accountReady();
   });
   v.listen(app_.ads, [this](const Event& e) {
-    if (e.name == "hidden_wall") settingsArrived(e);
+    if (e.name == ads::kHiddenWallEvent) settingsArrived(e);
   });
   v.listen(app_.imageManager, [this](const Event& e) {
-    if (e.name == "imageManager-ResourceManager-finish-loading") watchResources();
-    if (e.name == "imageManager-ResourceManager-finish") resourcesReady();
+    if (e.name == imageManager::kResourceManagerFinishLoadingEvent) watchResources();
+    if (e.name == imageManager::kResourceManagerFinishEvent) resourcesReady();
   });
   view_.create(v.view);
   app_.lib.showModal();

@@ -9,10 +9,10 @@ still::still(App& app) : Scene(app, scenes::still), view_(app) {}
 
 void still::enter(Visit& v, const json& params) {
   v.listen(view_, [this](const Event& e) {
-    if (e.name == "still_view-tapEventListener") tapped(e.text("value"));
+    if (e.name == still_view::kTapEvent) tapped(e.text("value"));
   });
   v.listen(app_.still_model, [this](const Event& e) {
-    if (e.name == "still_model-get-finish") view_.update(e["data"]);
+    if (e.name == still_model::kGetFinishEvent) view_.update(e["data"]);
   });
   view_.create(v.view);
   const json id = params.is_object() ? params.value("id", json()) : json();

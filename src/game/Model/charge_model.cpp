@@ -9,14 +9,6 @@
 namespace game {
 
 namespace {
-// A field of a record as a number; nothing when absent or not a number.
-std::optional<double> numberAt(const json& record, const char* key) {
-  if (!record.is_object() || !record.contains(key)) return std::nullopt;
-  auto n = toNumber(record[key]);
-  if (!n) return std::nullopt;
-  return n->get<double>();
-}
-
 // What the field needs of a cached icon: its key and the doll record it was drawn as.
 bool isEntry(const json& entry) {
   return entry.is_object() && entry.contains("key") && entry["key"].is_string() && entry.contains("value") &&
@@ -29,24 +21,24 @@ charge_model::charge_model(App& app) : recoveryTime(app.config.recovery_time), a
 void charge_model::init() {
   // A timer from an earlier visit would tick at the old pace; the tap game starts its own.
   stopTimer();
-  const auto pace = numberAt(app_.user_model.userInfoData, "recovery_time");
-  recoveryTime = pace && *pace > 0 ? *pace : app_.config.recovery_time;
+  const double pace = app_.user_model.num("recovery_time", 0);
+  recoveryTime = pace > 0 ? pace : app_.config.recovery_time;
   reload();
   // Counted from the last collection (never made: from the epoch); the limit caps the result.
   // A clock set back before that collection lowers the stock, but never below empty.
-  const double last = numberAt(app_.playerInfo.playerInfoData, "recoveryTime").value_or(0);
+  const double last = app_.playerInfo.num("recoveryTime");
   const double elapsed = static_cast<double>(app_.rt.now()) - last;
   potionNum = std::clamp(potionNum + std::floor(elapsed / recoveryTime), 0.0, potionLimit);
   storeStock();
   loadCache();
-  dispatchEvent({"charge_model-init-finish", {{"potionNum", potionNum}}});
+  dispatchEvent({kInitFinishEvent, {{"potionNum", potionNum}}});
 }
 
 void charge_model::reload() {
-  const json& record = app_.playerInfo.playerInfoData;
-  if (auto limit = numberAt(record, "potionLimit"); limit && *limit >= 0) potionLimit = *limit;
+  const auto& info = app_.playerInfo;
+  if (const double limit = info.num("potionLimit", -1); limit >= 0) potionLimit = limit;
   // No stock saved yet: a new player finds a full field.
-  potionNum = std::clamp(numberAt(record, "potion").value_or(potionLimit), 0.0, potionLimit);
+  potionNum = std::clamp(info.num("potion", potionLimit), 0.0, potionLimit);
 }
 
 void charge_model::startTimer() {
@@ -70,7 +62,7 @@ void charge_model::tick(int count) {
   if (std::floor(count / recoveryTime) == std::floor((count - 1) / recoveryTime)) return;
   potionNum += 1;
   storeStock();
-  dispatchEvent({"charge_model-startTimerListener-finish", {{"potionNum", potionNum}}});
+  dispatchEvent({kStartTimerListenerFinishEvent, {{"potionNum", potionNum}}});
 }
 
 double charge_model::getRecoverTime() const { return std::max(0.0, potionLimit - potionNum) * recoveryTime; }
@@ -78,7 +70,7 @@ double charge_model::getRecoverTime() const { return std::max(0.0, potionLimit -
 void charge_model::fullCharge() {
   potionNum = potionLimit;
   storeStock();
-  dispatchEvent({"charge_model-fullCharge-finish", {{"potionNum", potionNum}}});
+  dispatchEvent({kFullChargeFinishEvent, {{"potionNum", potionNum}}});
 }
 
 void charge_model::catchUp(double awaySeconds) {
@@ -89,7 +81,7 @@ void charge_model::catchUp(double awaySeconds) {
   if (n <= 0) return;
   potionNum += n;
   storeStock();
-  for (double i = 0; i < n; ++i) dispatchEvent({"charge_model-startTimerListener-finish", {{"potionNum", potionNum}}});
+  for (double i = 0; i < n; ++i) dispatchEvent({kStartTimerListenerFinishEvent, {{"potionNum", potionNum}}});
 }
 
 void charge_model::storeStock() { app_.playerInfo.set("potion", *toNumber(potionNum)); }
@@ -125,10 +117,10 @@ void charge_model::removeCache(const std::string& key) {
   writeCache();
 }
 
-void charge_model::writeCache() const {
+int charge_model::writeCache() const {
   // An emptied field is not written: the file keeps the last icon for the next visit.
-  if (data.empty()) return;
-  app_.lib.writeText(kFile, data.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (data.empty()) return 0;
+  return app_.lib.writeText(kFile, data.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 }  // namespace game

@@ -13,6 +13,11 @@ struct App;
 
 class charge_model : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kFullChargeFinishEvent = "charge_model-fullCharge-finish";
+  static constexpr const char* kInitFinishEvent = "charge_model-init-finish";
+  static constexpr const char* kStartTimerListenerFinishEvent = "charge_model-startTimerListener-finish";
+
   static constexpr const char* kFile = "charge_data.txt";
   static constexpr double kTickMs = 1000;
 
@@ -50,7 +55,7 @@ class charge_model : public EventObject {
  private:
   void tick(int count);
   void storeStock();
-  void writeCache() const;
+  int writeCache() const;
   App& app_;
   platform::Connection event_;
 };

@@ -19,27 +19,22 @@ bool given(const json& option, const char* field) {
   return option.is_object() && option.contains(field) && !option[field].is_null();
 }
 
-double numberOr(const json& v, double fallback) {
-  auto n = toNumber(v);
-  return n ? n->get<double>() : fallback;
-}
-
 // A draw-list record's weight; non-records, and weights that are missing or below 0, weigh 0.
 double drawWeight(const json& record) {
-  if (!record.is_object() || !record.contains("gacha_rate")) return 0;
-  return std::max(0.0, numberOr(record["gacha_rate"], 0));
+  return std::max(0.0, numberOf(record, "gacha_rate"));
 }
 
 }  // namespace
 
+doll_model::doll_model(App& app) : app_(app), files_(app.lib, app.print, app.config.JsonDir, "doll_data") {}
+
 double doll_model::rarityOf(const json& record) {
-  if (!record.is_object() || !record.contains("rarity")) return 0;
-  return numberOr(record["rarity"], 0);
+  return numberOf(record, "rarity");
 }
 
 double doll_model::weightOf(const json& record, double rarityBonus, double iabRare, bool isRarity) {
   if (!record.is_object()) return 0;
-  const double rate = std::max(0.0, record.contains("rate") ? numberOr(record["rate"], 0) : 0.0);
+  const double rate = std::max(0.0, numberOf(record, "rate"));
   if (rarityOf(record) <= 2) return rate;
   double w = (rate + rarityBonus / 10000) * 100;
   if (isRarity) w *= iabRare;
@@ -62,7 +57,7 @@ void doll_model::init(const json&) {
   }
   rebuildWeights();
   if (list_.is_array()) dataNum = static_cast<int>(list_.size());
-  dispatchEvent({"doll_model-init", {{"data", data}}});
+  dispatchEvent({kInitEvent, {{"data", data}}});
 }
 
 void doll_model::rebuildWeights() {
@@ -80,7 +75,7 @@ void doll_model::rebuildWeights() {
 
 void doll_model::reload() {
   files_.save(list_, true);
-  dispatchEvent({"doll_model-reload", {{"data", list_}}});
+  dispatchEvent({kReloadEvent, {{"data", list_}}});
 }
 
 json doll_model::get(int id) const {

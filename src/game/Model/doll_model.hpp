@@ -12,7 +12,11 @@ struct App;
 
 class doll_model : public EventObject {
  public:
-  explicit doll_model(App& app) : app_(app), files_(app, "doll_data") {}
+  // The events it sends.
+  static constexpr const char* kInitEvent = "doll_model-init";
+  static constexpr const char* kReloadEvent = "doll_model-reload";
+
+  explicit doll_model(App& app);
 
   // The draw list: the catalogue's records in order, each with its `gacha_rate`; null until loaded.
   json data;

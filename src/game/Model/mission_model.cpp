@@ -18,7 +18,7 @@ std::shared_ptr<mission_model::Instance> mission_model::make() {
 json mission_model::Instance::get_mission() {
   auto story = toNumber(record.value("story", json()));
   if (!story || story->get<double>() != model_.app_.playerInfo.num("storyPhase")) return nullptr;
-  model_.dispatchEvent({"mission_model-get_mission", {{"data", record}}});
+  model_.dispatchEvent({kGetMissionEvent, {{"data", record}}});
   return record;
 }
 
@@ -26,14 +26,14 @@ double mission_model::Instance::get_diff() {
   const double needed = toNumber(record.value("point", json())).value_or(0).get<double>();
   const double current = model_.app_.playerInfo.num("strength");
   const double diff = needed - current;
-  model_.dispatchEvent({"mission_model-get_diff", {{"res", diff}, {"current", current}}});
+  model_.dispatchEvent({kGetDiffEvent, {{"res", diff}, {"current", current}}});
   return diff;
 }
 
 int mission_model::Instance::clear() {
   const int next = static_cast<int>(model_.app_.playerInfo.num("mission")) + 1;
   model_.app_.playerInfo.set("mission", next);
-  model_.dispatchEvent({"mission_model-clear"});
+  model_.dispatchEvent({kClearEvent});
   return next;
 }
 

@@ -11,6 +11,11 @@ struct App;
 
 class mission_model : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kClearEvent = "mission_model-clear";
+  static constexpr const char* kGetDiffEvent = "mission_model-get_diff";
+  static constexpr const char* kGetMissionEvent = "mission_model-get_mission";
+
   explicit mission_model(App& app) : app_(app) {}
 
   // The mission the player is on when the instance is made.

@@ -92,7 +92,7 @@ void screen_model::set(const json& stageId, const json& shortStoryId) {
     if (isChoice) record[kChoiceOrder] = choices;
     image.push_back(std::move(record));
   }
-  dispatchEvent({"screen_model-set-finish", {{"id", id}}});
+  dispatchEvent({kSetFinishEvent, {{"id", id}}});
 }
 
 }  // namespace game

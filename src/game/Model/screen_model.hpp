@@ -14,6 +14,9 @@ struct App;
 
 class screen_model : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kSetFinishEvent = "screen_model-set-finish";
+
   explicit screen_model(App& app) : app_(app) {}
 
   json name = json::array();

@@ -32,7 +32,7 @@ json select_action_model::Instance::get(int number) {
     auto id = toNumber(entry.value("id", json()));
     if (id && id->get<double>() == number) found = entry;
   }
-  if (!found.is_null()) model_.dispatchEvent({"select_action_model-get", {{"data", found}}});
+  if (!found.is_null()) model_.dispatchEvent({kGetEvent, {{"data", found}}});
   return found;
 }
 

@@ -12,6 +12,9 @@ struct App;
 
 class select_action_model : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kGetEvent = "select_action_model-get";
+
   explicit select_action_model(App& app) : app_(app) {}
 
   // One fetch of the entries, made when a reading starts; events go out on the model.

@@ -1,8 +1,10 @@
 #include "Model/still_model.hpp"
 
-#include "Controller/playerInfo.hpp"
+#include "App.hpp"
 
 namespace game {
+
+still_model::still_model(App& app) : files_(app.lib, app.print, app.config.JsonDir, "still_data") {}
 
 void still_model::init() {
   json list = files_.load();
@@ -14,15 +16,15 @@ void still_model::init() {
 
 void still_model::reload() {
   files_.save(data, false);
-  dispatchEvent({"still_model-reload", {{"data", data}}});
+  dispatchEvent({kReloadEvent, {{"data", data}}});
 }
 
-void still_model::getList() { dispatchEvent({"still_model-getList-finish", {{"data", data}}}); }
+void still_model::getList() { dispatchEvent({kGetListFinishEvent, {{"data", data}}}); }
 
 json still_model::get(const json& id) {
   json* r = recordAt(data, requiredId(id));
   json out = r ? *r : json();
-  dispatchEvent({"still_model-get-finish", {{"data", out}}});
+  dispatchEvent({kGetFinishEvent, {{"data", out}}});
   return out;
 }
 

@@ -11,7 +11,12 @@ struct App;
 
 class still_model : public EventObject {
  public:
-  explicit still_model(App& app) : files_(app, "still_data") {}
+  // The events it sends.
+  static constexpr const char* kGetFinishEvent = "still_model-get-finish";
+  static constexpr const char* kGetListFinishEvent = "still_model-getList-finish";
+  static constexpr const char* kReloadEvent = "still_model-reload";
+
+  explicit still_model(App& app);
 
   json data;
   std::size_t dataNum = 0;

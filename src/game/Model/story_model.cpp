@@ -14,14 +14,16 @@ void story_model::init() {
   reload();
 }
 
-void story_model::save() { files_.save(data, true); }
+story_model::story_model(App& app) : app_(app), files_(app.lib, app.print, app.config.JsonDir, "story_data") {}
+
+int story_model::save() { return files_.save(data, true); }
 
 void story_model::reload() {
   save();
-  dispatchEvent({"story_model-reload", {{"data", data}}});
+  dispatchEvent({kReloadEvent, {{"data", data}}});
 }
 
-void story_model::getList() { dispatchEvent({"story_model-getList-finish", {{"data", data}}}); }
+void story_model::getList() { dispatchEvent({kGetListFinishEvent, {{"data", data}}}); }
 
 json* story_model::record(double position) {
   json* r = recordAt(data, position);
@@ -33,7 +35,7 @@ json story_model::get(const json& stageId) {
   const double position = requiredId(stageId) + 1;
   json* r = record(position);
   if (!r) return nullptr;
-  dispatchEvent({"story_model-get-finish", {{"id", position}, {"data", *r}}});
+  dispatchEvent({kGetFinishEvent, {{"id", position}, {"data", *r}}});
   return *r;
 }
 

@@ -12,7 +12,12 @@ struct App;
 
 class story_model : public EventObject {
  public:
-  explicit story_model(App& app) : app_(app), files_(app, "story_data") {}
+  // The events it sends.
+  static constexpr const char* kGetFinishEvent = "story_model-get-finish";
+  static constexpr const char* kGetListFinishEvent = "story_model-getList-finish";
+  static constexpr const char* kReloadEvent = "story_model-reload";
+
+  explicit story_model(App& app);
 
   json data;  // null until loaded
   std::size_t dataNum = 10;
@@ -30,7 +35,7 @@ class story_model : public EventObject {
  private:
   // The record at a list position, or null (and a debug line) when there is none.
   json* record(double position);
-  void save();
+  int save();
   App& app_;
   SeededList files_;
 };

@@ -23,9 +23,7 @@ json user_model::deviceFields(bool login) const {
   return f;
 }
 
-double user_model::num(const char* key, double fallback) const {
-  return toNumber(userInfoData.value(key, json())).value_or(fallback).get<double>();
-}
+double user_model::num(const char* key, double fallback) const { return numberOf(userInfoData, key, fallback); }
 
 void user_model::register_(std::function<void()> onGiveUp) {
   app_.fnetwork.request(
@@ -62,13 +60,13 @@ void user_model::accept(const json& decoded, const std::string& fallbackType) {
   }
   setCache(profile);
   getCache();
-  dispatchEvent({"user_model-initListener", {{"type", decoded.value("type", json(fallbackType))}, {"data", profile}}});
+  dispatchEvent({kInitListenerEvent, {{"type", decoded.value("type", json(fallbackType))}, {"data", profile}}});
 }
 
 void user_model::setCache(const json& profile) {
   app_.lib.writeText(app_.config.userInfoDataFile, profile.dump(-1, ' ', false, json::error_handler_t::replace),
                      platform::Base::Documents, true);
-  dispatchEvent({"user_model-setCache", {{"data", profile}}});
+  dispatchEvent({kSetCacheEvent, {{"data", profile}}});
 }
 
 void user_model::getCache() {
@@ -105,7 +103,7 @@ void user_model::getCache() {
   app_.flags.isRewarded = truthy(p.value("is_rewarded", json()));
   for (const char* key : {"charge_diff", "roulette_diff"})
     if (auto n = toNumber(p.value(key, json()))) app_.playerInfo.set(key, *n);
-  dispatchEvent({"user_model-getCache", {{"data", p}}});
+  dispatchEvent({kGetCacheEvent, {{"data", p}}});
 }
 
 std::optional<std::pair<json, json>> user_model::storedAccount() {

@@ -14,6 +14,11 @@ struct App;
 
 class user_model : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kGetCacheEvent = "user_model-getCache";
+  static constexpr const char* kInitListenerEvent = "user_model-initListener";
+  static constexpr const char* kSetCacheEvent = "user_model-setCache";
+
   explicit user_model(App& app) : app_(app) {}
 
   // The user record, empty until the first profile is read.

@@ -4,7 +4,6 @@
 
 #include "Module/fatal.hpp"
 #include "Module/print.hpp"
-#include "Plugin/ads.hpp"
 #include "platform/Crypto.hpp"
 #include "platform/Runtime.hpp"
 
@@ -79,7 +78,7 @@ const std::vector<std::pair<std::string, std::string>>& MultipartFormData::getHe
   return headers_;
 }
 
-network::network(platform::Runtime& rt, Print& print, ads& adsModule) : rt_(rt), print_(print), ads_(adsModule) {}
+network::network(platform::Runtime& rt, Print& print) : rt_(rt), print_(print) {}
 
 void network::request(const std::string& url, const std::string& method, ListenerFn listener, const json& fields,
                       std::function<void()> onGiveUp) {
@@ -184,7 +183,8 @@ void network::orders(const std::string& url, const std::string& response) {
     return;
   }
   if (answer.contains("remote_popup") && onRemotePopup) onRemotePopup(answer["remote_popup"]);
-  if (answer.contains("ads_type") && answer["ads_type"].is_string()) ads_.show(answer["ads_type"].get<std::string>());
+  if (answer.contains("ads_type") && answer["ads_type"].is_string() && onAdsType)
+    onAdsType(answer["ads_type"].get<std::string>());
 }
 
 }  // namespace game

@@ -22,7 +22,6 @@ class Runtime;
 namespace game {
 
 class Print;
-class ads;
 
 class MultipartFormData {
  public:
@@ -50,7 +49,7 @@ class network {
   static constexpr int kStatusFailures = 10;
   static constexpr double kTimeoutMs = 30000;
 
-  network(platform::Runtime& rt, Print& print, ads& adsModule);
+  network(platform::Runtime& rt, Print& print);
 
   // `listener` hears the answer event (`status` 200, `response`, `isError`) once; `onGiveUp`
   // hears, after the give-up alert is answered, that the request was abandoned.
@@ -62,6 +61,7 @@ class network {
   // What the server's orders do; set by the App.
   std::function<void(const std::string& url)> onForcedLogout;
   std::function<void(const json& popup)> onRemotePopup;
+  std::function<void(const std::string& placement)> onAdsType;
 
   std::size_t pending() const { return pending_.size(); }
 
@@ -89,7 +89,6 @@ class network {
 
   platform::Runtime& rt_;
   Print& print_;
-  ads& ads_;
   std::map<std::uint64_t, std::shared_ptr<Pending>> pending_;
   std::uint64_t next_ = 1;
   std::uint64_t forms_ = 0;

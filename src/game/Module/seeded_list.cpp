@@ -1,7 +1,9 @@
 #include "Module/seeded_list.hpp"
 
-#include "App.hpp"
 #include "Module/fatal.hpp"
+#include "Module/library.hpp"
+#include "Module/print.hpp"
+#include "Module/utils.hpp"
 
 namespace game {
 
@@ -20,24 +22,21 @@ json* recordAt(json& list, double position) {
 }
 
 json SeededList::load() const {
-  json list = json::parse(app_.lib.readText(base_ + ".txt").value_or(""), nullptr, false);
+  json list = json::parse(lib_.readText(base_ + ".txt").value_or(""), nullptr, false);
   if (list.is_array()) return list;
-  list = json::parse(app_.lib.readText(app_.config.JsonDir + base_ + ".json", platform::Base::Resource).value_or(""),
-                     nullptr, false);
+  list = json::parse(lib_.readText(seedFolder_ + base_ + ".json", platform::Base::Resource).value_or(""), nullptr, false);
   if (list.is_array()) return list;
-  dprint(app_.print, "no list in " + base_);
+  dprint(print_, "no list in " + base_);
   return nullptr;
 }
 
-void SeededList::save(const json& list, bool seedWhenEmpty) const {
-  if (list.is_null()) return;
+int SeededList::save(const json& list, bool seedWhenEmpty) const {
+  if (list.is_null()) return 0;
   const std::string text = list.dump(-1, ' ', false, json::error_handler_t::replace);
-  if (!text.empty() && text != "[]") {
-    app_.lib.writeText(base_ + ".txt", text);
-  } else if (seedWhenEmpty) {
-    if (auto shipped = app_.lib.readText(app_.config.JsonDir + base_ + ".json", platform::Base::Resource))
-      app_.lib.writeText(base_ + ".txt", *shipped);
-  }
+  if (!text.empty() && text != "[]") return lib_.writeText(base_ + ".txt", text);
+  if (!seedWhenEmpty) return 0;
+  auto shipped = lib_.readText(seedFolder_ + base_ + ".json", platform::Base::Resource);
+  return shipped ? lib_.writeText(base_ + ".txt", *shipped) : 0;
 }
 
 }  // namespace game

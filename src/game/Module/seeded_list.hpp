@@ -6,7 +6,8 @@
 
 namespace game {
 
-struct App;
+class library;
+class Print;
 
 // An id, stage or position a caller gives; missing or not a number is a programming error.
 double requiredId(const nlohmann::json& value);
@@ -15,17 +16,21 @@ nlohmann::json* recordAt(nlohmann::json& list, double position);
 
 class SeededList {
  public:
-  // `base` is the file's base name, such as "story_data".
-  SeededList(App& app, std::string base) : app_(app), base_(std::move(base)) {}
+  // `base` is the file's base name, such as "story_data"; the seed lies in `seedFolder` of the
+  // resource directory.
+  SeededList(library& lib, Print& print, std::string seedFolder, std::string base)
+      : lib_(lib), print_(print), seedFolder_(std::move(seedFolder)), base_(std::move(base)) {}
   // The working copy when it decodes as a list, else the seed; null when neither does.
   nlohmann::json load() const;
   // Writes the list unless it would be saved as "[]"; then, with `seedWhenEmpty`, the seed's
-  // text goes in its place, otherwise the old copy stays.
-  void save(const nlohmann::json& list, bool seedWhenEmpty) const;
+  // text goes in its place, otherwise the old copy stays. 0 when the copy is as it should be,
+  // -1 when a write failed.
+  int save(const nlohmann::json& list, bool seedWhenEmpty) const;
 
  private:
-  App& app_;
-  std::string base_;
+  library& lib_;
+  Print& print_;
+  std::string seedFolder_, base_;
 };
 
 }  // namespace game

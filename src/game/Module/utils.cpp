@@ -140,4 +140,12 @@ std::optional<json> toNumber(const json& v) {
   return json(d);
 }
 
+double numberOf(const json& record, const char* key, double fallback) {
+  if (!record.is_object()) return fallback;
+  auto it = record.find(key);
+  if (it == record.end()) return fallback;
+  auto n = toNumber(*it);
+  return n ? n->get<double>() : fallback;
+}
+
 }  // namespace game

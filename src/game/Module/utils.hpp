@@ -16,6 +16,9 @@ namespace game {
 // A stored value as a number: numbers stay (when finite), numeric strings convert, anything
 // else is missing. Whole numbers come back as JSON integers.
 std::optional<nlohmann::json> toNumber(const nlohmann::json& v);
+// A record's field as a number (see `toNumber`), or `fallback` when the record is not an object
+// or the field is absent or not a number.
+double numberOf(const nlohmann::json& record, const char* key, double fallback = 0);
 
 // Minutes (modulo 60) and seconds: 65 gives "1:05", 3605 gives "0:05".
 std::string changeSeconds(long long seconds);

@@ -76,7 +76,7 @@ void ads::adopt(const json& answer) {
   popup_id = answer.value("popup_id", json());
   const json wall = answer.value("hidden_wall", json(false));
   hidden_wall = !wall.is_null() && wall != false;
-  Event report{"hidden_wall", {{"result", wall.is_null() ? json(false) : wall}}};
+  Event report{kHiddenWallEvent, {{"result", wall.is_null() ? json(false) : wall}}};
   if (answer.contains("share")) report.fields["share"] = answer["share"];
   dispatchEvent(report);
   // The desktop has none of the phone's ad services; each one the routing needs is named.
@@ -154,8 +154,8 @@ void ads::closeVideo() {
   video_->removeSelf();
   video_.reset();
   showing_ads.erase("rewardedVideo");
-  if (watched_) dispatchEvent({"reward"});
-  dispatchEvent({"closed"});
+  if (watched_) dispatchEvent({kRewardEvent});
+  dispatchEvent({kClosedEvent});
 }
 
 void ads::remove(const std::string& placement, const json&) {

@@ -17,6 +17,11 @@ struct App;
 
 class ads : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kClosedEvent = "closed";
+  static constexpr const char* kHiddenWallEvent = "hidden_wall";
+  static constexpr const char* kRewardEvent = "reward";
+
   explicit ads(App& app);
 
   // Placement → service ("nend", "chartboost", …); a placement without one is served by nobody.

@@ -19,7 +19,7 @@ void replaceAll(std::string& text, const std::string& what, const std::string& w
 
 share::share(App& app) : app_(app) {
   lineDone_ = lineEvents.listen([this](const Event& e) {
-    if (e.name != "line-post-finish" || !current_.listener) return;
+    if (e.name != kLinePostFinishEvent || !current_.listener) return;
     current_.listener({{"name", "popup"}, {"type", "social"}, {"action", "sent"}, {"limitReached", "nil"}});
   });
 }
@@ -80,7 +80,7 @@ void share::post(Option option) {
 }
 
 void share::sendTwitter() {
-  current_.url += "?s=" + app_.randomString(3, "a-z0-9");
+  current_.url += "?s=" + app_.randomString(3, "%l%d");
   current_.service = "twitter";
   app_.rt.openURL("https://twitter.com/intent/tweet?text=" + url_encode(current_.message) + "&url=" + url_encode(current_.url));
   app_.analytics.logEvent("share", {{"type", "twitter"}, {"page", current_.type}});
@@ -108,7 +108,7 @@ void share::watch() {
                app_.rt.now() - *suspendedAt_ > kLineAwaySeconds) {
       linePending_ = false;
       suspendedAt_.reset();
-      lineEvents.dispatchEvent({"line-post-finish"});
+      lineEvents.dispatchEvent({kLinePostFinishEvent});
     }
   });
 }

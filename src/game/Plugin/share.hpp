@@ -17,6 +17,9 @@ struct App;
 
 class share : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kLinePostFinishEvent = "line-post-finish";
+
   struct Option {
     std::string type;  // "still", "charge", "recover", "login" or "clear"
     std::string service = "twitter";

@@ -10,7 +10,7 @@ album_list_view::album_list_view(App& app) : app_(app) {}
 void album_list_view::create(platform::Group& parent) {
   destroy();
   frame_ = std::make_unique<AlbumFrame>(app_, parent, [this](const std::string& value, const json& params) {
-    dispatchEvent({"album_list_view-tapEventListener", {{"value", value}, {"params", params}}});
+    dispatchEvent({kTapEvent, {{"value", value}, {"params", params}}});
   });
   const float W = app_.config.W, H = app_.config.H;
   auto bar = newImage(app_, frame_->group().get(), "Images/album/list/footer.png");
@@ -19,7 +19,7 @@ void album_list_view::create(platform::Group& parent) {
   bar->blocksTouches = true;
   frame_->addTapArea(*frame_->group(), 0, H - bar->height(), W / 4, bar->height(), "back", nullptr);
   held_ += app_.story_model.listen([this](const Event& e) {
-    if (e.name == "story_model-get-finish") createStoryContents(e["data"]);
+    if (e.name == story_model::kGetFinishEvent) createStoryContents(e["data"]);
   });
 }
 

@@ -14,6 +14,9 @@ struct App;
 
 class album_list_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kTapEvent = "album_list_view-tapEventListener";
+
   static constexpr int kEntries = 10;
   explicit album_list_view(App& app);
   ~album_list_view() override { destroy(); }

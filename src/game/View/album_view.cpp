@@ -19,11 +19,6 @@ constexpr float kCellPitchX = 200, kCellPitchY = 332;
 constexpr float kThumbnailWidth = 170;
 constexpr std::uint8_t kDimmed = 150;
 
-double numberOr(const json& record, const char* key, double fallback) {
-  const json v = record.is_object() ? record.value(key, json()) : json();
-  return toNumber(v).value_or(fallback).get<double>();
-}
-
 std::string whole(double value) { return std::to_string(static_cast<long long>(value)); }
 
 }  // namespace
@@ -54,9 +49,8 @@ AlbumFrame::AlbumFrame(App& app, platform::Group& parent, Tapped tapped) : app_(
   auto header = newImage(app_, group_.get(), "Images/album/header.png");
   header->x = W / 2;
   header->y = kHeaderHeight / 2;
-  const json& record = app_.playerInfo.playerInfoData;
-  charm_ = std::make_unique<Digits>(app_, group_.get(), whole(numberOr(record, "strength", 30)), "Images/number", 370, 54);
-  roses_ = std::make_unique<Digits>(app_, group_.get(), whole(numberOr(app_.user_model.userInfoData, "item", 0)),
+  charm_ = std::make_unique<Digits>(app_, group_.get(), whole(app_.playerInfo.num("strength", 30)), "Images/number", 370, 54);
+  roses_ = std::make_unique<Digits>(app_, group_.get(), whole(app_.user_model.num("item", 0)),
                                     "Images/number", 554, 54);
   for (auto* row : {charm_.get(), roses_.get()}) row->group()->xScale = row->group()->yScale = 0.9f;
 
@@ -143,15 +137,15 @@ album_view::album_view(App& app) : app_(app) {}
 void album_view::create(platform::Group& parent, const std::string& type) {
   destroy();
   frame_ = std::make_unique<AlbumFrame>(app_, parent, [this](const std::string& value, const json& params) {
-    dispatchEvent({"album_view-tapEventListener", {{"value", value}, {"params", params}}});
+    dispatchEvent({kTapEvent, {{"value", value}, {"params", params}}});
   });
   footer_ = app_.footer.make();
   footer_->show(*frame_->group());
   held_ += app_.story_model.listen([this](const Event& e) {
-    if (e.name == "story_model-getList-finish") createStoryContents(e["data"]);
+    if (e.name == story_model::kGetListFinishEvent) createStoryContents(e["data"]);
   });
   held_ += app_.still_model.listen([this](const Event& e) {
-    if (e.name == "still_model-getList-finish") createStillContents(e["data"]);
+    if (e.name == still_model::kGetListFinishEvent) createStillContents(e["data"]);
   });
   const bool still = type == "still";
   changeStoryBtn(still ? 0 : 1);
@@ -164,8 +158,8 @@ void album_view::createStoryContents(const json& records) {
   int row = 0;
   for (const json& record : records.is_array() ? records : json::array()) {
     if (!record.is_object()) continue;
-    const long long id = static_cast<long long>(numberOr(record, "id", row));
-    const bool locked = numberOr(record, "unlock", 0) == 0 && !app_.flags.isTested;
+    const long long id = static_cast<long long>(numberOf(record, "id", row));
+    const bool locked = numberOf(record, "unlock", 0) == 0 && !app_.flags.isTested;
     // The prologue and the chapters after the thirteenth show their number alone.
     const std::string label = id >= 1 && id <= 13 ? "Images/album/chapter.png" : "";
     frame_->addEntry(row++, label, id, locked, locked ? "lock" : "unlock", record);
@@ -188,8 +182,8 @@ void album_view::createStillContents(const json& records) {
     auto frame = newImage(app_, cell.get(), "Images/album/still/frame.png");
     frame->x = 0;
     frame->y = frame->height() / 2;
-    const bool locked = numberOr(record, "unlock", 0) == 0;
-    const long long id = static_cast<long long>(numberOr(record, "id", index));
+    const bool locked = numberOf(record, "unlock", 0) == 0;
+    const long long id = static_cast<long long>(numberOf(record, "id", index));
     auto thumbnail = newImage(app_, cell.get(), "Images/album/still/list/" + std::to_string(id) + ".jpg");
     if (thumbnail->width() > 0) thumbnail->xScale = thumbnail->yScale = kThumbnailWidth / thumbnail->width();
     thumbnail->x = 0;
@@ -205,12 +199,12 @@ void album_view::createStillContents(const json& records) {
 
 void album_view::changeStoryBtn(int state) {
   storyBtn_ = state;
-  dispatchEvent({"album_view-createStoryBtn-changeBtn", {{"type", state}}});
+  dispatchEvent({kCreateStoryBtnChangeBtnEvent, {{"type", state}}});
 }
 
 void album_view::changeStillBtn(int state) {
   stillBtn_ = state;
-  dispatchEvent({"album_view-createStillBtn-changeBtn", {{"type", state}}});
+  dispatchEvent({kCreateStillBtnChangeBtnEvent, {{"type", state}}});
 }
 
 void album_view::destroy() {

@@ -62,6 +62,11 @@ void dim(platform::DisplayObject& obj);
 
 class album_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kCreateStillBtnChangeBtnEvent = "album_view-createStillBtn-changeBtn";
+  static constexpr const char* kCreateStoryBtnChangeBtnEvent = "album_view-createStoryBtn-changeBtn";
+  static constexpr const char* kTapEvent = "album_view-tapEventListener";
+
   explicit album_view(App& app);
   ~album_view() override { destroy(); }
 

@@ -43,7 +43,7 @@ std::shared_ptr<platform::Group> avatar::create(platform::Group& parent, const j
     floatStep(true);
     blink(true);
   });
-  dispatchEvent({"avatar-create", {{"level", stage}}});
+  dispatchEvent({kCreateEvent, {{"level", stage}}});
   return group_;
 }
 

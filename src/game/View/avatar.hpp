@@ -14,6 +14,9 @@ struct App;
 
 class avatar : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kCreateEvent = "avatar-create";
+
   static constexpr const char* kNoComment = "ファイトだよっ！";
   explicit avatar(App& app) : app_(app) {}
   ~avatar() override { destroy(); }

@@ -60,7 +60,7 @@ void charge_view::create(platform::Group& parent) {
   auto consume = newHitArea(app_, group_.get(), W - 260, 0, 260, 110, "consume");
   held_ += consume->addTapListener([this](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
-    dispatchEvent({"charge_view-tapEventListener", {{"value", "consume"}}});
+    dispatchEvent({kTapEvent, {{"value", "consume"}}});
     return true;
   });
   item_ = std::make_unique<Digits>(app_, group_.get(), "0", "Images/number", W - 110, 55);
@@ -80,7 +80,7 @@ void charge_view::create(platform::Group& parent) {
   if (app_.flags.isDeveloped)
     for (const char* hidden : {"charge", "review", "share"}) buttons_[hidden]->isVisible = false;
   changeStatus();
-  dispatchEvent({"charge_view-create-finish"});
+  dispatchEvent({kCreateFinishEvent});
 }
 
 void charge_view::addButton(const char* picture, const char* value, float x, float y) {
@@ -89,7 +89,7 @@ void charge_view::addButton(const char* picture, const char* value, float x, flo
   button->y = y;
   held_ += button->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
-    dispatchEvent({"charge_view-tapEventListener", {{"value", v}}});
+    dispatchEvent({kTapEvent, {{"value", v}}});
     return true;
   });
   app_.rt.physics.addBody(button, platform::BodyType::Static, wallBody());
@@ -153,7 +153,7 @@ std::string charge_view::place(const json& option) {
     } else if (e.phase == platform::TouchPhase::Ended && entry.focus) {
       entry.focus = false;
       chained_ = false;
-      dispatchEvent({"charge_view-touchEventListener",
+      dispatchEvent({kTouchEvent,
                      {{"value", key}, {"params", entry.icon->params}, {"x", e.x}, {"y", e.y}}});
     }
     return true;
@@ -189,13 +189,13 @@ void charge_view::createPotions(int count, const json& cache, bool rareLast) {
     const std::string key = place(option);
     if (!key.empty()) list.push_back({{"key", key}, {"value", icons_[key].icon->params}});
   }
-  dispatchEvent({"charge_view-createPotions", {{"data", list}}});
+  dispatchEvent({kCreatePotionsEvent, {{"data", list}}});
 }
 
 void charge_view::createPotion() {
   const std::string key = place(json::object());
   if (key.empty()) return;
-  dispatchEvent({"charge_view-createPotion", {{"additional_data", {{"key", key}, {"value", icons_[key].icon->params}}}}});
+  dispatchEvent({kCreatePotionEvent, {{"additional_data", {{"key", key}, {"value", icons_[key].icon->params}}}}});
 }
 
 void charge_view::collect(const std::string& key, bool chain) {
@@ -229,7 +229,7 @@ void charge_view::collect(const std::string& key, bool chain) {
       g->removeSelf();
       effect->removeSelf();
       icons_.erase(key);
-      dispatchEvent({"charge_view-remove"});
+      dispatchEvent({kRemoveEvent});
     };
     held_ += app_.rt.transitions.to(g, spin);
   };
@@ -249,19 +249,18 @@ void charge_view::chainFrom(const std::string& key) {
         [this, other](const platform::Timers::Fired&) {
           auto found = icons_.find(other);
           if (found == icons_.end() || found->second.collected) return;
-          dispatchEvent({"charge_view-touchEventListener", {{"value", other}, {"params", found->second.icon->params}}});
+          dispatchEvent({kTouchEvent, {{"value", other}, {"params", found->second.icon->params}}});
         });
     return;
   }
 }
 
 void charge_view::changeStatus() {
-  const json& record = app_.playerInfo.playerInfoData;
-  const bool twitter = toNumber(record.value("twitter", json())).value_or(0) == 1;
-  const bool review = toNumber(record.value("review", json())).value_or(0) == 1 || app_.flags.isDeveloped;
+  const bool twitter = app_.playerInfo.num("twitter") == 1;
+  const bool review = app_.playerInfo.num("review") == 1 || app_.flags.isDeveloped;
   if (twitter) buttons_["share"]->isVisible = false;
   if (review) buttons_["review"]->isVisible = false;
-  dispatchEvent({"charge_view-changeStatus-finish", {{"twitter", twitter}, {"review", review}}});
+  dispatchEvent({kChangeStatusFinishEvent, {{"twitter", twitter}, {"review", review}}});
 }
 
 void charge_view::showCharm(double value) {

@@ -19,6 +19,15 @@ struct App;
 
 class charge_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kChangeStatusFinishEvent = "charge_view-changeStatus-finish";
+  static constexpr const char* kCreateFinishEvent = "charge_view-create-finish";
+  static constexpr const char* kCreatePotionEvent = "charge_view-createPotion";
+  static constexpr const char* kCreatePotionsEvent = "charge_view-createPotions";
+  static constexpr const char* kRemoveEvent = "charge_view-remove";
+  static constexpr const char* kTapEvent = "charge_view-tapEventListener";
+  static constexpr const char* kTouchEvent = "charge_view-touchEventListener";
+
   explicit charge_view(App& app);
   ~charge_view() override { destroy(); }
 

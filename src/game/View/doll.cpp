@@ -63,7 +63,7 @@ doll::doll(App& app, platform::Group& parent, json record, const std::string& gi
     dprint(app_.print, "doll: no doll record to show");
     record = json::object();
   }
-  key = givenKey.empty() ? app_.randomString(7, "a-z0-9") : givenKey;
+  key = givenKey.empty() ? app_.randomString(7, "%l%d") : givenKey;
   record["key"] = key;
   params = std::move(record);
   term = static_cast<int>(app_.rt.random.range(400, 600));

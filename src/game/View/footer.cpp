@@ -41,7 +41,7 @@ std::shared_ptr<platform::Group> footer::Instance::show(platform::Group& parent)
     held_ += area->addTapListener([this, value = std::string(t.value)](const platform::TapEvent&) {
       module_.app_.sound.play(module_.app_.sound.entry("push"));
       show_btn(value);
-      module_.dispatchEvent({"footer-tapEventListener", {{"value", value}}});
+      module_.dispatchEvent({kTapEvent, {{"value", value}}});
       return true;
     });
   }
@@ -72,7 +72,7 @@ void footer::Instance::show_btn(const std::string& value) {
 
 void footer::go(const std::string& value, const std::string& here) {
   static const std::map<std::string, std::string> kScenes = {
-      {"home", "Controller.play"}, {"charge", "Controller.charge"}, {"story", "Controller.album"}};
+      {"home", scenes::play}, {"charge", scenes::charge}, {"story", scenes::album}};
   if (value == "ads") return app_.rt.openURL(app_.config.urlBase + "store.php");
   const auto scene = kScenes.find(value);
   if (scene == kScenes.end()) {

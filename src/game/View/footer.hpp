@@ -17,6 +17,9 @@ struct App;
 
 class footer : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kTapEvent = "footer-tapEventListener";
+
   explicit footer(App& app) : app_(app) {}
   std::string remembered = "home";
   // What a tab does in any scene that shows the bar: the scene it names (nothing when that is

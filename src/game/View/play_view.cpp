@@ -36,13 +36,12 @@ void play_view::create(platform::Group& parent) {
   const float left = kPanelX - panel->width() / 2, right = kPanelX + panel->width() / 2;
   panelLeft_ = left;
   const float top = H - kPanelAbove - panel->height() / 2, bottom = H - kPanelAbove + panel->height() / 2;
-  const json& record = app_.playerInfo.playerInfoData;
   reserve_ = std::make_unique<Digits>(app_, group_.get(), "0", "Images/number", right - 40, top + 30, -3);
   reserve_->group()->xScale = reserve_->group()->yScale = 0.8f;
-  update_sub_ticket(toNumber(record.value("sub_ticket", json())).value_or(30).get<double>());
+  update_sub_ticket(app_.playerInfo.num("sub_ticket", 30));
   ready_ = std::make_unique<IconRow>(app_, group_.get(), "Images/play/item.png", 0, -10);
   ready_->group()->y = H - kPanelAbove - 45;
-  update_story(toNumber(record.value("ticket", json())).value_or(3).get<int>());
+  update_story(static_cast<int>(app_.playerInfo.num("ticket", 3)));
   area(left + panel->width() / 4, bottom - 40 - 45, 150, 90, "recover");
   area(right - panel->width() / 4, bottom - 40 - 45, 150, 90, "purchase");
 
@@ -74,12 +73,11 @@ void play_view::create(platform::Group& parent) {
   footer_->show(*group_);
 
   held_ += app_.playerInfo.listen([this](const Event& e) {
-    if (e.name != "playerInfo-save") return;
-    const json& r = app_.playerInfo.playerInfoData;
-    update_story(toNumber(r.value("ticket", json())).value_or(0).get<int>());
-    update_sub_ticket(toNumber(r.value("sub_ticket", json())).value_or(0).get<double>());
+    if (e.name != playerInfo::kSaveEvent) return;
+    update_story(static_cast<int>(app_.playerInfo.num("ticket")));
+    update_sub_ticket(app_.playerInfo.num("sub_ticket"));
   });
-  dispatchEvent({"play_view-create-finish"});
+  dispatchEvent({kCreateFinishEvent});
 }
 
 platform::ObjectPtr play_view::button(const std::string& picture, const char* value, float x, float y) {
@@ -104,7 +102,7 @@ void play_view::area(float cx, float cy, float w, float h, const char* value) {
 
 void play_view::tapped(const char* value) {
   app_.sound.play(app_.sound.entry("push"));
-  dispatchEvent({"play_view-tapEventListener", {{"value", value}}});
+  dispatchEvent({kTapEvent, {{"value", value}}});
 }
 
 void play_view::destroy() {

@@ -17,6 +17,10 @@ struct App;
 
 class play_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kCreateFinishEvent = "play_view-create-finish";
+  static constexpr const char* kTapEvent = "play_view-tapEventListener";
+
   explicit play_view(App& app) : app_(app) {}
   ~play_view() override { destroy(); }
 

@@ -37,13 +37,10 @@ void profile_view::create(platform::Group& parent) {
   update_name();
   auto name = newHitArea(app_, card_.get(), left + 150, top + 118, 420, 64, "name");
 
-  const json& r = app_.playerInfo.playerInfoData;
-  auto number = [](const json& record, const char* key, double fallback) {
-    return toNumber(record.value(key, json())).value_or(fallback).get<double>();
-  };
-  const std::string values[] = {whole(number(r, "love_point", 0)), whole(number(r, "strength", 0)),
-                                whole(app_.user_model.num("item", 0)), whole(number(r, "storyPhase", 3)),
-                                whole(number(r, "rarity", 0))};
+  const auto& info = app_.playerInfo;
+  const std::string values[] = {whole(info.num("love_point")), whole(info.num("strength")),
+                                whole(app_.user_model.num("item", 0)), whole(info.num("storyPhase", 3)),
+                                whole(info.num("rarity"))};
   for (std::size_t i = 0; i < std::size(values); ++i) {
     auto text = display.newText(card_.get(), values[i], 0, 0, 30, true, 0, platform::Align::Right);
     text->setFillColor(232, 106, 140);
@@ -60,7 +57,7 @@ void profile_view::create(platform::Group& parent) {
   for (const auto& [area, value] : {std::pair{name, "name"}, std::pair{back, "back"}}) {
     held_ += area->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
       app_.sound.play(app_.sound.entry("push"));
-      dispatchEvent({"profile_view-tapEventListener", {{"value", v}}});
+      dispatchEvent({kTapEvent, {{"value", v}}});
       return true;
     });
   }
@@ -72,7 +69,7 @@ void profile_view::create(platform::Group& parent) {
   held_ += app_.rt.transitions.to(backdrop_, fade);
   held_ += openFromThin(app_.rt, card_, 200);
   held_ += app_.rt.timers.performWithDelay(
-      200, [this](const platform::Timers::Fired&) { dispatchEvent({"profile_view-create-finish"}); });
+      200, [this](const platform::Timers::Fired&) { dispatchEvent({kCreateFinishEvent}); });
 }
 
 void profile_view::update_name() {

@@ -14,6 +14,10 @@ struct App;
 
 class profile_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kCreateFinishEvent = "profile_view-create-finish";
+  static constexpr const char* kTapEvent = "profile_view-tapEventListener";
+
   explicit profile_view(App& app) : app_(app) {}
   ~profile_view() override { destroy(false); }
 

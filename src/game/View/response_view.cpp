@@ -23,7 +23,7 @@ void response_view::show(platform::Group& parent, int grade) {
   auto area = newHitArea(app_, card, app_.config.W / 2 - 190, bottom - 130 - 50, 380, 100, "close");
   held_ += area->addTapListener([this](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
-    dispatchEvent({"response_view-tapEventListener", {{"value", "close"}}});
+    dispatchEvent({kTapEvent, {{"value", "close"}}});
     return true;
   });
   held_ += openFromThin(app_.rt, card_, 200, platform::easing::linear, false);

@@ -12,6 +12,9 @@ struct App;
 
 class response_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kTapEvent = "response_view-tapEventListener";
+
   explicit response_view(App& app) : app_(app) {}
   ~response_view() override { hide(false); }
   void show(platform::Group& parent, int grade = 1);

@@ -55,7 +55,7 @@ void screen_view::init(platform::Group& parent) {
   counter_ = 1;
   ended_ = false;
   held_ += app_.screen_model.listen([this](const Event& e) {
-    if (e.name != "screen_model-set-finish" || !e["id"].is_number() || e["id"].get<double>() < 0) return;
+    if (e.name != screen_model::kSetFinishEvent || !e["id"].is_number() || e["id"].get<double>() < 0) return;
     app_.lib.hideModal();
     create();
     moveStory();
@@ -84,7 +84,7 @@ void screen_view::create() {
   for (const platform::ObjectPtr& tappable : {platform::ObjectPtr(background_), window_}) {
     tappable->isHitTestable = true;
     held_ += tappable->addTapListener([this](const platform::TapEvent& e) {
-      dispatchEvent({"screen_view-tapEventListener", {{"value", e.target->value}, {"params", e.target->params}}});
+      dispatchEvent({kTapEvent, {{"value", e.target->value}, {"params", e.target->params}}});
       return true;
     });
   }
@@ -269,7 +269,7 @@ void screen_view::endReading() {
   fade.time = 1000;
   fade.onComplete = [this](platform::DisplayObject&) {
     removeLine(counter_ - 1);
-    dispatchEvent({"screen_view-gotoStory-finished"});
+    dispatchEvent({kGotoStoryFinishedEvent});
   };
   held_ += app_.rt.transitions.to(filter, std::move(fade));
 }
@@ -283,7 +283,7 @@ void screen_view::showPopup() {
   pic->y = app_.config.H / 2;
   auto area = newHitArea(app_, holder.get(), 0, 0, app_.config.W, app_.config.H, "ended");
   held_ += area->addTapListener([this](const platform::TapEvent&) {
-    dispatchEvent({"screen_view-tapEventListener", {{"value", "ended"}, {"params", nullptr}}});
+    dispatchEvent({kTapEvent, {{"value", "ended"}, {"params", nullptr}}});
     return true;
   });
   ending_ = holder;

@@ -17,6 +17,10 @@ struct App;
 
 class screen_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kGotoStoryFinishedEvent = "screen_view-gotoStory-finished";
+  static constexpr const char* kTapEvent = "screen_view-tapEventListener";
+
   explicit screen_view(App& app);
   ~screen_view() override;
 

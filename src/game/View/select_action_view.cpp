@@ -64,7 +64,7 @@ void select_action_view::tapped(const std::string& value, const json& params) {
   if (closing_) return;
   if (value == "yes" || value == "no") closing_ = true;
   app_.sound.play(app_.sound.entry("push"));
-  dispatchEvent({"select_action_view-tap_event_listener", {{"value", value}, {"params", params}}});
+  dispatchEvent({kTapEvent, {{"value", value}, {"params", params}}});
 }
 
 void select_action_view::confirm(const json& params) {

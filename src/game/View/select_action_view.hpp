@@ -13,6 +13,9 @@ struct App;
 
 class select_action_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kTapEvent = "select_action_view-tap_event_listener";
+
   explicit select_action_view(App& app) : app_(app) {}
   ~select_action_view() override { hide(false); }
 

@@ -32,7 +32,7 @@ void still_view::create(platform::Group& parent) {
     auto area = newHitArea(app_, group_.get(), left, top, quarter, bar->height(), value);
     held_ += area->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
       app_.sound.play(app_.sound.entry("push"));
-      dispatchEvent({"still_view-tapEventListener", {{"value", v}}});
+      dispatchEvent({kTapEvent, {{"value", v}}});
       return true;
     });
     left += quarter;

@@ -17,6 +17,9 @@ struct App;
 
 class still_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kTapEvent = "still_view-tapEventListener";
+
   static constexpr double kTurnMs = 800;
   explicit still_view(App& app);
   ~still_view() override { destroy(); }

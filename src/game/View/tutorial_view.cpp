@@ -43,7 +43,7 @@ void tutorial_view::show_player_name(platform::Group& parent, bool open) {
     app_.sound.play(app_.sound.entry("push"));
     json status = save_->params["status"];
     for (const char* key : {"last", "first"}) status[key] = cleanName(status.value(key, ""));
-    dispatchEvent({"tutorial_view-tap-finish", {{"value", "save"}, {"params", nullptr}, {"status", status}}});
+    dispatchEvent({kTapFinishEvent, {{"value", "save"}, {"params", nullptr}, {"status", status}}});
     return true;
   });
   auto field = [&](const char* value, const std::string& text, float cy) {
@@ -101,7 +101,7 @@ std::shared_ptr<platform::Group> tutorial_view::newPage(platform::Group& parent,
   area->blocksTouches = true;
   pageHeld_ += area->addTapListener([this, value, number](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
-    dispatchEvent({"tutorial_view-tap-finish", {{"value", value}, {"params", number}, {"status", nullptr}}});
+    dispatchEvent({kTapFinishEvent, {{"value", value}, {"params", number}, {"status", nullptr}}});
     return true;
   });
   return page_;
@@ -134,7 +134,7 @@ void tutorial_view::showTutorial(int k, platform::Group& parent) {
   for (const auto& obj : {explain, button, finger}) obj->isHitTestable = false;
   // The finger bobs 50 up and back, again and again.
   bobFinger(finger, finger->y, true);
-  dispatchEvent({"tutorial_view-showTutorial", {{"value", "tutorial"}}});
+  dispatchEvent({kShowTutorialEvent, {{"value", "tutorial"}}});
 }
 
 void tutorial_view::bobFinger(const platform::ObjectPtr& finger, float y, bool up) {
@@ -156,11 +156,11 @@ void tutorial_view::hideTutorial(const std::function<void()>& done) {
 }
 
 void saveNames(App& app, const json& status, std::function<void()> confirmed) {
-  json& record = app.playerInfo.playerInfoData;
   const std::string first = status.value("first", ""), last = status.value("last", "");
-  if (!first.empty()) record["first_name"] = first;
-  if (!last.empty()) record["last_name"] = last;
+  if (!first.empty()) app.playerInfo.assign("first_name", first);
+  if (!last.empty()) app.playerInfo.assign("last_name", last);
   app.playerInfo.save();
+  const json& record = app.playerInfo.playerInfoData;
   const std::string message = "彼から呼ばれる名前はこれでいいですか？\n名前：" + record.value("last_name", std::string("青葉")) +
                               " " + record.value("first_name", std::string("美咲")) + "\n\n後から自由に変更できます。";
   app.rt.native.showAlert("☆名前変更☆", message, {"はい", "いいえ"}, [confirmed = std::move(confirmed)](int index) {

@@ -16,6 +16,11 @@ struct App;
 
 class tutorial_view : public EventObject {
  public:
+  // The events it sends.
+  static constexpr const char* kInitFinishEvent = "tutorial_view-init-finish";
+  static constexpr const char* kShowTutorialEvent = "tutorial_view-showTutorial";
+  static constexpr const char* kTapFinishEvent = "tutorial_view-tap-finish";
+
   // The most characters a name may have: what the field shows at its size.
   static constexpr std::size_t kNameChars = 8;
 
@@ -36,7 +41,7 @@ class tutorial_view : public EventObject {
   void showTutorial(int k, platform::Group& parent);
   // Takes the page or step away.
   void hideTutorial(const std::function<void()>& done = {});
-  void init() { dispatchEvent({"tutorial_view-init-finish"}); }
+  void init() { dispatchEvent({kInitFinishEvent}); }
 
  private:
   void moveFields(float dy);
