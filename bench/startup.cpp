@@ -1,5 +1,6 @@
-// Whole-process start-up benchmark: launches the game binary, times its first frame, and reads
-// peak memory and CPU use from the kernel. Usage: bench_startup SOLVANE_BINARY X_DISPLAY
+// Whole-process benchmark: launches the game binary, times its first frame, reads peak memory and
+// CPU use from the kernel, and measures what the animated screens cost in the window while they
+// wait for the player. Usage: bench_startup SOLVANE_BINARY X_DISPLAY [start|screens]
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -35,6 +36,9 @@ constexpr double kRssTargetMiB = 80;
 constexpr double kCpuTargetPercent = 2;
 constexpr auto kFirstFrameTimeout = std::chrono::seconds(30);
 constexpr auto kStillTimeout = std::chrono::seconds(60);
+constexpr int kScreenSeconds = 10;  // measured on each animated screen
+constexpr int kScreenSettleSeconds = 5;  // from the scene's arrival to the start of the measurement
+constexpr auto kPrepareTimeout = std::chrono::seconds(120);
 constexpr std::string_view kFirstFrameLine = "first-frame-ms ";
 
 // SIGINT and SIGTERM stay blocked except while waiting on a child, so a stop request always ends the
@@ -87,7 +91,11 @@ class Scratch {
 // The destructor kills and reaps it if it is still there, so no path out of a run leaves a child behind.
 class Child {
  public:
-  Child(const std::string& binary, const std::vector<std::string>& args, const std::string& display) {
+  // `documents`, when given, is copied into the fresh documents folder first (a player's state).
+  Child(const std::string& binary, const std::vector<std::string>& args, const std::string& display,
+        const std::filesystem::path& documents = {}) {
+    if (!documents.empty())
+      std::filesystem::copy(documents, scratch_.documents(), std::filesystem::copy_options::recursive);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe: " + std::string(strerror(errno)));
     std::vector<std::string> argv{binary};
@@ -137,6 +145,7 @@ class Child {
 
   pid_t pid() const { return pid_; }
   Clock::time_point started() const { return started_; }
+  std::filesystem::path documents() const { return scratch_.documents(); }
 
   // An error for `why`, quoting what the game wrote to stdout and stderr.
   std::runtime_error failure(const std::string& why) const {
@@ -150,8 +159,37 @@ class Child {
   }
 
   // Reads stdout until it closes or `until` passes; false on timeout.
-  bool read(Clock::time_point until) {
+  bool read(Clock::time_point until) { return pump(until, {}) || out_ < 0; }
+
+  // Reads stdout until a whole line starting with `prefix` has arrived after the line the last
+  // wait found (true), or stdout closes or `until` passes.
+  bool waitForLine(const std::string& prefix, Clock::time_point until) { return pump(until, prefix); }
+
+  std::optional<Clock::time_point> firstFrame() const { return firstFrame_; }
+
+  // Reaps the child; returns its wait status and fills `usage`.
+  int reap(rusage& usage) {
+    int status = 0;
+    while (wait4(pid_, &status, 0, &usage) < 0)
+      if (errno != EINTR) throw std::runtime_error("wait4: " + std::string(strerror(errno)));
+    pid_ = -1;
+    ended_ = Clock::now();
+    return status;
+  }
+  double wallSeconds() const { return std::chrono::duration<double>(ended_ - started_).count(); }
+
+ private:
+  // Reads until a line starting with `prefix` (when not empty) has arrived after `matched_`,
+  // stdout closes or `until` passes; true only when the line arrived.
+  bool pump(Clock::time_point until, const std::string& prefix) {
+    auto found = [&] {
+      const std::size_t at = lineStarting(prefix, matched_);
+      if (at == std::string::npos) return false;
+      matched_ = output_.find('\n', at) + 1;
+      return true;
+    };
     while (out_ >= 0) {
+      if (!prefix.empty() && found()) return true;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
       if (left <= 0) return false;
       pollfd p{out_, POLLIN, 0};
@@ -172,36 +210,23 @@ class Child {
         break;
       }
       output_.append(buf, static_cast<std::size_t>(got));
-      if (!firstFrame_ && hasFirstFrameLine()) firstFrame_ = Clock::now();
+      if (!firstFrame_ && lineStarting(kFirstFrameLine, 0) != std::string::npos) firstFrame_ = Clock::now();
     }
-    return true;
+    return !prefix.empty() && found();
   }
 
-  std::optional<Clock::time_point> firstFrame() const { return firstFrame_; }
-
-  // Reaps the child; returns its wait status and fills `usage`.
-  int reap(rusage& usage) {
-    int status = 0;
-    while (wait4(pid_, &status, 0, &usage) < 0)
-      if (errno != EINTR) throw std::runtime_error("wait4: " + std::string(strerror(errno)));
-    pid_ = -1;
-    ended_ = Clock::now();
-    return status;
-  }
-  double wallSeconds() const { return std::chrono::duration<double>(ended_ - started_).count(); }
-
- private:
-  bool hasFirstFrameLine() const {
-    for (std::size_t at = 0; (at = output_.find(kFirstFrameLine, at)) != std::string::npos;
-         at += kFirstFrameLine.size())
-      if ((at == 0 || output_[at - 1] == '\n') && output_.find('\n', at) != std::string::npos) return true;
-    return false;
+  // Where the first whole line at or after `from` that starts with `prefix` begins, or npos.
+  std::size_t lineStarting(std::string_view prefix, std::size_t from) const {
+    for (std::size_t at = from; (at = output_.find(prefix, at)) != std::string::npos; at += prefix.size())
+      if ((at == 0 || output_[at - 1] == '\n') && output_.find('\n', at) != std::string::npos) return at;
+    return std::string::npos;
   }
 
   Scratch scratch_;  // first, so it outlives the process
   pid_t pid_ = -1;
   int out_ = -1;
   std::string output_;
+  std::size_t matched_ = 0;  // where the line after the last one waited for begins
   Clock::time_point started_;
   Clock::time_point ended_;
   std::optional<Clock::time_point> firstFrame_;
@@ -312,29 +337,110 @@ void firstFrames(const std::string& binary, const std::string& display, bool hea
   row(mode + "  peak RSS max", rss, "MiB", kRssTargetMiB);
 }
 
+// An animated screen waiting for the player, reached in the window by a script from the state a
+// first start leaves.
+struct Screen {
+  const char* figure;
+  std::vector<std::string> arrival;  // trace lines, in this order, that say the screen is there
+  const char* script;                // played in real time in the window
+  double target;                     // percent of a core
+};
+
+const Screen kScreens[] = {
+    {"reading line", {"scene Controller.play", "scene Controller.screen"},
+     "wait 3000\nalert? 2\ntap 500 806\nwait 4000\nexpect-scene Controller.screen\n", 3},
+    {"home scene", {"scene Controller.play"}, "wait 3000\nalert? 2\nexpect-scene Controller.play\n", 8},
+    {"tap game, full field", {"scene Controller.charge"},
+     "wait 3000\nalert? 2\ntapvalue charge\nwait 2000\nexpect-scene Controller.charge\n", 15},
+};
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file);
+  out << text;
+  if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+}
+
+// A headless first start (the scripted one of the tests, without its screenshots): the player
+// named, the prologue and the guidance done, the tap game's field full. Its documents seed the runs.
+std::unique_ptr<Child> prepare(const std::string& binary, const Scratch& files) {
+  std::ifstream in(SOLVANE_FIRST_START_SCRIPT);
+  if (!in) throw std::runtime_error("cannot read " SOLVANE_FIRST_START_SCRIPT);
+  std::string script, line;
+  while (std::getline(in, line))
+    if (!line.starts_with("shot ")) script += line + "\n";
+  const auto file = files.temporary() / "first_start.txt";
+  writeFile(file, script);
+  auto child = std::make_unique<Child>(binary, std::vector<std::string>{"--headless", "--script", file.string()}, "");
+  if (!child->read(child->started() + kPrepareTimeout)) throw child->failure("first start: no exit within the time limit");
+  rusage usage{};
+  reapClean(*child, usage, "first start");
+  return child;
+}
+
+// Percent of a core the screen costs over kScreenSeconds, once it has been there kScreenSettleSeconds.
+double screenCpu(const std::string& binary, const std::string& display, const std::filesystem::path& documents,
+                 const Screen& screen, const std::filesystem::path& script) {
+  writeFile(script, screen.script);
+  Child child(binary, {"--trace", "--script", script.string()}, display, documents);
+  const std::string what = std::string("window ") + screen.figure;
+  for (const std::string& line : screen.arrival)
+    if (!child.waitForLine(line, child.started() + kStillTimeout))
+      throw child.failure(what + ": no \"" + line + "\" in the trace");
+  if (child.read(Clock::now() + std::chrono::seconds(kScreenSettleSeconds))) throw child.failure(what + ": the game ended early");
+  const double before = cpuSoFar(child.pid());
+  const auto from = Clock::now();
+  if (child.read(from + std::chrono::seconds(kScreenSeconds))) throw child.failure(what + ": the game ended early");
+  const double cpu = cpuSoFar(child.pid()) - before;
+  const double wall = std::chrono::duration<double>(Clock::now() - from).count();
+  kill(child.pid(), SIGTERM);  // a window closed: the game exits cleanly
+  if (!child.read(Clock::now() + kStillTimeout)) throw child.failure(what + ": no exit after SIGTERM");
+  rusage usage{};
+  reapClean(child, usage, what);
+  return 100 * cpu / wall;
+}
+
+void screens(const std::string& binary, const std::string& display) {
+  Scratch files;
+  const auto prepared = prepare(binary, files);
+  for (const Screen& screen : kScreens) {
+    const double percent = screenCpu(binary, display, prepared->documents(), screen, files.temporary() / "screen.txt");
+    char note[64];
+    std::snprintf(note, sizeof note, "%d s, after %d s there", kScreenSeconds, kScreenSettleSeconds);
+    row(std::string("window    ") + screen.figure + " CPU", percent, "%", screen.target, note);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_startup SOLVANE_BINARY X_DISPLAY\n");
+  const std::string part = argc == 4 ? argv[3] : "";
+  if ((argc != 3 && argc != 4) || (argc == 4 && part != "start" && part != "screens")) {
+    std::fprintf(stderr, "usage: bench_startup SOLVANE_BINARY X_DISPLAY [start|screens]\n");
     return 2;
   }
   const std::string binary = argv[1], display = argv[2];
   catchStopSignals();
   try {
-    std::printf("solvane start-up: %d warm runs per mode, first frame = fork to the first-frame-ms line\n", kRuns);
-    std::printf("%-40s %12s   %s\n", "figure", "measured", "target");
-    firstFrames(binary, display, true);
-    firstFrames(binary, display, false);
-    const auto window = still(binary, display, false);
-    if (!window.settledPercent) throw std::runtime_error("window still run ended before it settled");
-    row("window    still screen CPU, whole run", window.percent, "%", kCpuTargetPercent);
-    row("window    still screen CPU, after " + std::to_string(kSettleSeconds) + " s", *window.settledPercent, "%",
-        kCpuTargetPercent, "the figure that counts");
-    const auto headless = still(binary, display, true);
-    char note[64];
-    std::snprintf(note, sizeof note, "virtual clock, over %.2f s of wall time", headless.wallSeconds);
-    row("headless  --seconds " + std::to_string(kStillSeconds) + " CPU", headless.percent, "%", std::nullopt, note);
+    if (part != "screens") {
+      std::printf("solvane start-up: %d warm runs per mode, first frame = fork to the first-frame-ms line\n", kRuns);
+      std::printf("%-40s %12s   %s\n", "figure", "measured", "target");
+      firstFrames(binary, display, true);
+      firstFrames(binary, display, false);
+      const auto window = still(binary, display, false);
+      if (!window.settledPercent) throw std::runtime_error("window still run ended before it settled");
+      row("window    still screen CPU, whole run", window.percent, "%", kCpuTargetPercent);
+      row("window    still screen CPU, after " + std::to_string(kSettleSeconds) + " s", *window.settledPercent, "%",
+          kCpuTargetPercent, "the figure that counts");
+      const auto headless = still(binary, display, true);
+      char note[64];
+      std::snprintf(note, sizeof note, "virtual clock, over %.2f s of wall time", headless.wallSeconds);
+      row("headless  --seconds " + std::to_string(kStillSeconds) + " CPU", headless.percent, "%", std::nullopt, note);
+    }
+    if (part != "start") {
+      std::printf("solvane animated screens in the window, from the state a scripted first start leaves\n");
+      std::printf("%-40s %12s   %s\n", "figure", "measured", "target");
+      screens(binary, display);
+    }
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "bench_startup: %s\n", e.what());

@@ -36,23 +36,39 @@ bool haveDisplay() {
   return (x && *x) || (w && *w);
 }
 
+// Loads the settings' script, if any, into `driver`; false (with the reason on stderr) when it
+// cannot be read or parsed.
+bool loadScript(platform::ScriptDriver& driver, const platform::Settings& s) {
+  if (s.script.empty()) return true;
+  std::ifstream in(s.script);
+  if (!in) {
+    std::cerr << "solvane: cannot read script " << s.script << '\n';
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (auto err = driver.load(text.str(), s.script.string())) {
+    std::cerr << "solvane: " << *err << '\n';
+    return false;
+  }
+  return true;
+}
+
+// Plays the settings' script, if any; false (with the reason on stderr) when it failed.
+bool playScript(platform::ScriptDriver& driver, const platform::Settings& s) {
+  if (s.script.empty()) return true;
+  if (auto err = driver.run()) {
+    std::cerr << "solvane: " << *err << '\n';
+    return false;
+  }
+  return true;
+}
+
 int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings& s,
                 std::chrono::steady_clock::time_point launched) {
   platform::Headless headless(rt);
   platform::ScriptDriver driver(rt, headless);
-  if (!s.script.empty()) {
-    std::ifstream in(s.script);
-    if (!in) {
-      std::cerr << "solvane: cannot read script " << s.script << '\n';
-      return 2;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (auto err = driver.load(text.str(), s.script.string())) {
-      std::cerr << "solvane: " << *err << '\n';
-      return 2;
-    }
-  }
+  if (!loadScript(driver, s)) return 2;
   app.run();
   if (s.firstFrameExit) {
     headless.frame();
@@ -61,12 +77,7 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
               << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count() << std::endl;
     return 0;
   }
-  if (!s.script.empty()) {
-    if (auto err = driver.run()) {
-      std::cerr << "solvane: " << *err << '\n';
-      return 1;
-    }
-  }
+  if (!playScript(driver, s)) return 1;
   const double total = s.seconds ? *s.seconds * 1000 : (s.script.empty() ? kDefaultHeadlessSeconds * 1000 : 0);
   if (headless.elapsed() < total) headless.advance(total - headless.elapsed());
   if (!s.screenshot.empty() && !headless.screenshot(s.screenshot)) {
@@ -79,10 +90,14 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
 int runWindow(platform::Runtime& rt, game::App& app, const platform::Settings& s,
               std::chrono::steady_clock::time_point launched) {
   platform::Window window(rt);
+  platform::ScriptDriver driver(rt, window);
+  if (!loadScript(driver, s)) return 2;
   app.run();
   const platform::Connection exitAfter =
       s.seconds ? rt.timers.performWithDelay(*s.seconds * 1000, [&rt](const platform::Timers::Fired&) { rt.requestExit(); })
                 : platform::Connection();
+  // A script plays in real time; the window goes on once it has run through.
+  if (!playScript(driver, s)) return 1;
   window.run([&] {
     if (!s.firstFrameExit || rt.exitRequested()) return;
     std::cout << "first-frame-ms "

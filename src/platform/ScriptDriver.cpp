@@ -4,7 +4,6 @@
 
 #include "Runtime.hpp"
 #include "Utf8.hpp"
-#include "headless/Headless.hpp"
 
 namespace platform {
 
@@ -132,7 +131,7 @@ std::optional<std::string> ScriptDriver::runBlock(const std::vector<Command>& bl
 std::optional<std::string> ScriptDriver::exec(const Command& c) {
   const std::string& op = c.op;
   if (op == "wait") {
-    headless_.advance(std::stod(c.args[0]));
+    host_.advance(std::stod(c.args[0]));
   } else if (op == "tap") {
     if (rt_.native.alertOpen()) return where(c) + "tap: an alert is open (\"" + rt_.native.topAlertTitle() + "\")";
     const float x = std::stof(c.args[0]), y = std::stof(c.args[1]);
@@ -177,7 +176,7 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
   } else if (op == "resume") {
     rt_.resume();
   } else if (op == "shot") {
-    if (!headless_.screenshot(c.args[0])) return where(c) + "cannot write " + c.args[0];
+    if (!host_.screenshot(c.args[0])) return where(c) + "cannot write " + c.args[0];
   } else if (op == "expect-scene") {
     if (!sceneShows(c.args[0]))
       return where(c) + "expected scene " + c.args[0] + ", showing " +

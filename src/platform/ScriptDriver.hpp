@@ -1,6 +1,7 @@
 #pragma once
-// Plays a scripted session on the headless backend: one command a line (wait, tap, tapvalue,
-// alert, type, suspend, resume, shot, expect-scene, expect-alert, repeat … end, until-scene).
+// Plays a scripted session: one command a line (wait, tap, tapvalue, alert, type, suspend, resume,
+// shot, expect-scene, expect-alert, repeat … end, until-scene), on the headless backend in
+// virtual time or in the window in real time.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,11 +10,22 @@
 namespace platform {
 
 class Runtime;
-class Headless;
+
+// What a script needs from the backend it runs on: time passing, and pictures of the screen.
+class ScriptHost {
+ public:
+  // Runs frames for `ms` (virtual time headless, real time in the window) or until exit.
+  virtual void advance(double ms) = 0;
+  // Saves the screen as PNG (or JPG by its name).
+  virtual bool screenshot(const std::filesystem::path& file) = 0;
+
+ protected:
+  ~ScriptHost() = default;
+};
 
 class ScriptDriver {
  public:
-  ScriptDriver(Runtime& rt, Headless& headless) : rt_(rt), headless_(headless) {}
+  ScriptDriver(Runtime& rt, ScriptHost& host) : rt_(rt), host_(host) {}
 
   // Parses the whole script first; returns an error naming the line, or nothing.
   std::optional<std::string> load(const std::string& text, const std::string& sourceName = "script");
@@ -33,7 +45,7 @@ class ScriptDriver {
   bool sceneShows(const std::string& name) const;
 
   Runtime& rt_;
-  Headless& headless_;
+  ScriptHost& host_;
   std::string source_;
   std::vector<Command> program_;
 };

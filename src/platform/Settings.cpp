@@ -157,15 +157,14 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       return "unknown option " + a;
     }
   }
-  if (!s.headless && (!s.script.empty() || !s.screenshot.empty()))
-    return "--script and --screenshot need --headless";
+  if (!s.headless && !s.screenshot.empty()) return "--screenshot needs --headless";
   if (!s.headless && s.clock) return "--clock needs --headless";
   return std::nullopt;
 }
 
 std::string usage() {
-  return "usage: solvane [--headless [--seconds S] [--script FILE] [--screenshot PATH] [--trace] [--seed N]\n"
-         "                           [--clock EPOCH_SECONDS]]\n"
+  return "usage: solvane [--headless [--screenshot PATH] [--seed N] [--clock EPOCH_SECONDS]]\n"
+         "               [--seconds S] [--script FILE] [--trace]\n"
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
          "               [--settings FILE] [--debug] [--first-frame-exit]\n";
 }

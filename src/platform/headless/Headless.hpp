@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "../Runtime.hpp"
+#include "../ScriptDriver.hpp"
 
 struct SDL_Surface;
 struct SDL_Renderer;
@@ -17,7 +18,7 @@ namespace platform {
 
 class Painter;
 
-class Headless {
+class Headless : public ScriptHost {
  public:
   // The virtual wall clock starts at the settings' `clock` when one is given (a reproducible
   // run), else at the real time.
@@ -27,7 +28,7 @@ class Headless {
   Headless& operator=(const Headless&) = delete;
 
   // Runs frames until `ms` of virtual time have passed. While suspended only the wall clock moves.
-  void advance(double ms);
+  void advance(double ms) override;
   // Runs frames until `done` holds (checked after each frame) or `limitMs` have passed.
   bool runUntil(const std::function<bool()>& done, double limitMs);
   void frame();
@@ -36,7 +37,7 @@ class Headless {
   // Draws the screen into the offscreen surface, native controls included.
   void draw();
   // Draws and saves the screen as PNG (or JPG by its name).
-  bool screenshot(const std::filesystem::path& file);
+  bool screenshot(const std::filesystem::path& file) override;
 
  private:
   Runtime& rt_;

@@ -19,6 +19,13 @@ struct Window::Impl {
   bool software = false;  // draws into the window's own surface, which keeps its pixels
   std::weak_ptr<TextField> editing;  // the field the IME is open for
   SDL_Rect inputRect{};
+  // The frame clock, kept across the runs of a script's waits.
+  using clock = std::chrono::steady_clock;
+  bool started = false;
+  clock::time_point start, last;
+  std::int64_t wallStart = 0;
+  double appMs = 0;  // stands still while suspended
+  double nextFrame = 0;
 
   // Keeps the IME open exactly while a field is focused, placed at the field on screen (it may
   // move while editing, and the window may be resized).
@@ -164,24 +171,34 @@ void Window::handle(const void* raw) {
   }
 }
 
-void Window::run(const std::function<void()>& afterFrame) {
-  using clock = std::chrono::steady_clock;
-  const auto start = clock::now();
-  const std::int64_t wallStart = rt_.wallMillis();
-  double appMs = 0;  // stands still while suspended
-  auto last = clock::now();
-  double nextFrame = 0;
+void Window::run(const std::function<void()>& afterFrame) { loop(std::nullopt, afterFrame); }
+
+void Window::advance(double ms) {
+  const double realMs = impl_->started ? std::chrono::duration<double, std::milli>(Impl::clock::now() - impl_->start).count() : 0;
+  loop(realMs + ms, {});
+}
+
+void Window::loop(std::optional<double> untilMs, const std::function<void()>& afterFrame) {
+  using clock = Impl::clock;
+  Impl& w = *impl_;
+  if (!w.started) {
+    w.started = true;
+    w.start = w.last = clock::now();
+    w.wallStart = rt_.wallMillis();
+  }
   constexpr double kIdleMs = 1000;  // a still screen wakes at least this often
   while (!rt_.exitRequested()) {
-    impl_->followFocus(rt_.native);
-    const double realMs = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+    w.followFocus(rt_.native);
+    const double realMs = std::chrono::duration<double, std::milli>(clock::now() - w.start).count();
+    if (untilMs && realMs >= *untilMs) return;
     // Frames stay on the 60 Hz grid, but a still screen sleeps until its next timer, spinner
     // step or input instead of waking every frame.
-    double wakeMs = nextFrame;
+    double wakeMs = w.nextFrame;
     if (auto wake = rt_.nextWake(); !rt_.suspended())
-      wakeMs = std::max(nextFrame, realMs + std::min(kIdleMs, wake ? *wake - appMs : kIdleMs));
+      wakeMs = std::max(w.nextFrame, realMs + std::min(kIdleMs, wake ? *wake - w.appMs : kIdleMs));
     else
       wakeMs = realMs + kIdleMs;
+    if (untilMs) wakeMs = std::min(wakeMs, *untilMs);
     SDL_Event e;
     bool input = false;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(std::max(0.0, wakeMs - realMs))))) {
@@ -190,31 +207,50 @@ void Window::run(const std::function<void()>& afterFrame) {
       while (SDL_PollEvent(&e)) handle(&e);
     }
     const auto t = clock::now();
-    const double nowMs = std::chrono::duration<double, std::milli>(t - start).count();
-    if (nowMs < nextFrame || (!input && nowMs < wakeMs)) continue;
-    if (!rt_.suspended()) appMs += std::chrono::duration<double, std::milli>(t - last).count();
-    last = t;
-    nextFrame = std::max(nextFrame + Runtime::kFrameMs, nowMs);
-    rt_.setClock(appMs, wallStart + static_cast<std::int64_t>(nowMs));
+    const double nowMs = std::chrono::duration<double, std::milli>(t - w.start).count();
+    if (nowMs < w.nextFrame || (!input && nowMs < wakeMs)) continue;
+    if (!rt_.suspended()) w.appMs += std::chrono::duration<double, std::milli>(t - w.last).count();
+    w.last = t;
+    w.nextFrame = std::max(w.nextFrame + Runtime::kFrameMs, nowMs);
+    rt_.setClock(w.appMs, w.wallStart + static_cast<std::int64_t>(nowMs));
     rt_.stepFrame();
     if (!rt_.dirty() || rt_.suspended()) continue;
     // The software renderer keeps its pixels, so when only a spinner stepped just its area is
     // drawn again.
-    const Bounds damage = impl_->software ? rt_.damage() : Bounds{};
-    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+    const Bounds damage = w.software ? rt_.damage() : Bounds{};
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     if (!damage.empty()) {
       const SDL_Rect clip{static_cast<int>(std::floor(damage.xMin)) - 1, static_cast<int>(std::floor(damage.yMin)) - 1,
                           static_cast<int>(std::ceil(damage.width())) + 2, static_cast<int>(std::ceil(damage.height())) + 2};
-      SDL_RenderSetClipRect(impl_->renderer, &clip);
-      SDL_RenderFillRect(impl_->renderer, &clip);
+      SDL_RenderSetClipRect(w.renderer, &clip);
+      SDL_RenderFillRect(w.renderer, &clip);
     } else {
-      SDL_RenderClear(impl_->renderer);
+      SDL_RenderClear(w.renderer);
     }
-    rt_.draw(*impl_->painter, !damage.empty());
-    SDL_RenderPresent(impl_->renderer);
-    SDL_RenderSetClipRect(impl_->renderer, nullptr);
+    rt_.draw(*w.painter, !damage.empty());
+    SDL_RenderPresent(w.renderer);
+    SDL_RenderSetClipRect(w.renderer, nullptr);
     if (afterFrame) afterFrame();
   }
+}
+
+bool Window::screenshot(const std::filesystem::path& file) {
+  // Read in output pixels: the letterboxed content area, found as the logical size places it.
+  const float W = rt_.display.width(), H = rt_.display.height();
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh) != 0) return false;
+  const float scale = std::min(static_cast<float>(ow) / W, static_cast<float>(oh) / H);
+  const int w = static_cast<int>(W * scale), h = static_cast<int>(H * scale);
+  const SDL_Rect area{(ow - w) / 2, (oh - h) / 2, w, h};
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return false;
+  SDL_RenderSetLogicalSize(impl_->renderer, 0, 0);
+  const bool ok = SDL_RenderReadPixels(impl_->renderer, &area, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
+                                       surface->pitch) == 0 &&
+                  savePicture(surface, file);
+  SDL_RenderSetLogicalSize(impl_->renderer, static_cast<int>(W), static_cast<int>(H));
+  SDL_FreeSurface(surface);
+  return ok;
 }
 
 }  // namespace platform
