@@ -243,6 +243,8 @@ class Spinner : public DisplayObject {
   Bounds localBounds() const override { return Bounds::centered(w_, h_); }
   static constexpr int kSpokes = 12;
   static constexpr int kStepMs = 83;
+  // The brightest spoke at `appMs`: one step round every kStepMs while started, else none (-1).
+  int litSpoke(double appMs) const { return started_ ? static_cast<int>(appMs / kStepMs) % kSpokes : -1; }
 
  private:
   float w_, h_;

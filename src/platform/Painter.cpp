@@ -17,6 +17,17 @@ SDL_Color withAlpha(Color c, float alpha) {
 }
 
 SDL_FPoint toF(Point p) { return SDL_FPoint{p.x, p.y}; }
+
+// The picture of `t` over the box `b`, placed by `m`.
+void drawQuad(SDL_Renderer* renderer, SDL_Texture* t, const Affine& m, const Bounds& b, Color tint) {
+  const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
+  const Point corners[4] = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+  const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{toF(m.apply(corners[i])), c, uv[i]};
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer, t, v, 4, idx, 6);
+}
 }  // namespace
 
 bool savePicture(SDL_Surface* surface, const std::filesystem::path& file) {
@@ -78,19 +89,50 @@ void Painter::sweep() {
 }
 
 void Painter::draw(DisplayObject& root, const Affine& base, double appMs) {
-  drawObject(root, base, 255.f, appMs);
+  drawTree(root, base, appMs);
   if (++frames_ % 120 == 0) sweep();
 }
 
-void Painter::drawObject(DisplayObject& obj, const Affine& parent, float parentAlpha, double appMs) {
-  if (!obj.isVisible || obj.removed()) return;
-  const float alpha = parentAlpha * std::clamp(obj.alpha, 0.f, 255.f) / 255.f;
-  if (alpha <= 0.f) return;
-  const Affine m = parent * obj.localTransform();
-  if (!cull_.empty() && obj.kind() != Kind::Group && !m.map(obj.localBounds()).intersects(cull_)) return;
+Damage Painter::paint(const std::vector<DisplayObject*>& layers, double appMs, bool keepsPixels) {
+  int w = 0, h = 0;
+  SDL_RenderGetLogicalSize(renderer_, &w, &h);
+  if (w == 0 || h == 0) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const Bounds screen{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  std::vector<Appearance> now;
+  for (DisplayObject* layer : layers) survey(*layer, appMs, screen, now);
+  Damage damage = tracker_.update(std::move(now), screen);
+  if (damage.empty()) return damage;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (damage.full || !keepsPixels) {
+    damage = Damage{true, {}};
+    SDL_RenderClear(renderer_);
+    for (DisplayObject* layer : layers) drawTree(*layer, Affine{}, appMs);
+  } else {
+    for (const Bounds& area : damage.areas) {
+      const SDL_Rect clip{static_cast<int>(area.xMin), static_cast<int>(area.yMin), static_cast<int>(area.width()),
+                          static_cast<int>(area.height())};
+      SDL_RenderSetClipRect(renderer_, &clip);
+      SDL_RenderFillRect(renderer_, &clip);
+      cull_ = area;
+      for (DisplayObject* layer : layers) drawTree(*layer, Affine{}, appMs);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    cull_ = Bounds{};
+  }
+  if (++frames_ % 120 == 0) sweep();
+  return damage;
+}
+
+void Painter::drawTree(DisplayObject& root, const Affine& base, double appMs) {
+  forEachDrawn(root, base, [&](DisplayObject& leaf, const Affine& m, float alpha) {
+    if (!cull_.empty() && !m.map(inkBounds(leaf)).intersects(cull_)) return;
+    drawLeaf(leaf, m, alpha, appMs);
+  });
+}
+
+void Painter::drawLeaf(DisplayObject& obj, const Affine& m, float alpha, double appMs) {
   switch (obj.kind()) {
     case Kind::Group:
-      for (auto& c : static_cast<Group&>(obj).children()) drawObject(*c, m, alpha, appMs);
       break;
     case Kind::Image: {
       auto& img = static_cast<Image&>(obj);
@@ -122,15 +164,8 @@ void Painter::drawObject(DisplayObject& obj, const Affine& parent, float parentA
 }
 
 void Painter::drawPicture(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b, Color tint) {
-  SDL_Texture* t = texture(pic);
-  if (!t || b.empty()) return;
-  const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
-  const Point corners[4] = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
-  const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  SDL_Vertex v[4];
-  for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{toF(m.apply(corners[i])), c, uv[i]};
-  const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(renderer_, t, v, 4, idx, 6);
+  if (b.empty()) return;
+  if (SDL_Texture* t = texture(pic)) drawQuad(renderer_, t, m, b, tint);
 }
 
 void Painter::fillPolygon(const std::vector<Point>& pts, const Affine& m, Color color) {
@@ -191,7 +226,7 @@ void Painter::drawShape(const Shape& s, const Affine& m, float alpha) {
 void Painter::drawSpinner(const Spinner& s, const Affine& m, float alpha, double appMs) {
   const Bounds b = s.localBounds();
   const float r = std::min(b.width(), b.height()) / 2;
-  const int lead = s.started() ? static_cast<int>(appMs / Spinner::kStepMs) % Spinner::kSpokes : 0;
+  const int lead = std::max(0, s.litSpoke(appMs));
   for (int i = 0; i < Spinner::kSpokes; ++i) {
     // Spokes fade behind the leading one, so the brightness runs round clockwise.
     const int behind = (lead - i + Spinner::kSpokes) % Spinner::kSpokes;

@@ -1,11 +1,13 @@
 #pragma once
-// Draws a display tree with an SDL renderer: the window's, or a software one on a surface.
+// Draws display trees with an SDL renderer (the window's, or a software one on a surface), only
+// where they changed since the last paint.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "Damage.hpp"
 #include "Display.hpp"
 
 struct SDL_Renderer;
@@ -23,12 +25,18 @@ class Painter {
 
   // Draws `root` with `base` applied on top of its own transform; `appMs` drives spinners.
   void draw(DisplayObject& root, const Affine& base, double appMs);
+  // Draws the layers (bottom first) over the renderer's whole logical screen where they changed
+  // since the last paint, each changed area cleared to black first; a renderer that does not
+  // keep its pixels between frames gets the whole screen whenever anything changed. Returns
+  // what was drawn: nothing at all when nothing changed.
+  Damage paint(const std::vector<DisplayObject*>& layers, double appMs, bool keepsPixels);
+  // The pixels are lost: the next paint draws everything.
+  void invalidate() { tracker_.invalidate(); }
   SDL_Renderer* renderer() const { return renderer_; }
-  // Objects wholly outside `area` (screen coordinates) are skipped; empty draws everything.
-  void setCull(const Bounds& area) { cull_ = area; }
 
  private:
-  void drawObject(DisplayObject& obj, const Affine& parent, float parentAlpha, double appMs);
+  void drawTree(DisplayObject& root, const Affine& base, double appMs);
+  void drawLeaf(DisplayObject& obj, const Affine& m, float alpha, double appMs);
   void drawPicture(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b, Color tint);
   void drawShape(const Shape& s, const Affine& m, float alpha);
   void drawSpinner(const Spinner& s, const Affine& m, float alpha, double appMs);
@@ -44,7 +52,8 @@ class Painter {
   };
   std::unordered_map<std::uint64_t, Cached> textures_;
   int frames_ = 0;
-  Bounds cull_;
+  Bounds cull_;  // when set, leaves wholly outside it are skipped
+  DamageTracker tracker_;
 };
 
 // Saves a surface as JPG when the name ends in ".jpg" or ".jpeg", else as PNG.

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -22,11 +23,12 @@ std::uint64_t seedFrom(const Settings& s) {
   return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-void spinnerBounds(const DisplayObject& o, Bounds& out) {
-  if (!o.isVisible || o.alpha <= 0) return;
-  if (o.kind() == Kind::Spinner && static_cast<const Spinner&>(o).started()) out.merge(o.contentBounds());
-  if (o.kind() == Kind::Group)
-    for (auto& c : static_cast<const Group&>(o).children()) spinnerBounds(*c, out);
+bool spinning(const DisplayObject& o) {
+  if (!o.isVisible || o.alpha <= 0) return false;
+  if (o.kind() == Kind::Spinner) return static_cast<const Spinner&>(o).started();
+  if (o.kind() != Kind::Group) return false;
+  const auto& children = static_cast<const Group&>(o).children();
+  return std::any_of(children.begin(), children.end(), [](const ObjectPtr& c) { return spinning(*c); });
 }
 }  // namespace
 
@@ -92,28 +94,20 @@ void Runtime::stepFrame() {
     changed = true;
     frame_.each([this](auto& fn) { fn(appMs_); });
   }
-  if (changed) {
-    dirty_ = true;  // the whole screen is drawn anyway: no need to look for spinners
-    return;
-  }
-  if (const Bounds spinners = runningSpinners(); !spinners.empty()) {
+  if (spinnerRunning()) {
     const long long step = static_cast<long long>(appMs_ / Spinner::kStepMs);
-    if (step != lastSpinnerStep_ && !dirty_) damage_.merge(spinners);
+    changed = changed || step != lastSpinnerStep_;
     lastSpinnerStep_ = step;
   }
+  if (changed) dirty_ = true;
 }
 
-Bounds Runtime::runningSpinners() const {
-  Bounds b;
-  spinnerBounds(*display.stagePtr(), b);
-  spinnerBounds(*native.layer(), b);
-  return b;
-}
+bool Runtime::spinnerRunning() const { return spinning(*display.stagePtr()) || spinning(*native.layer()); }
 
 std::optional<double> Runtime::nextWake() const {
   if (dirty() || transitions.size() > 0 || physics.awake() || !frame_.empty() || http_->inFlight() > 0) return appMs_;
   std::optional<double> wake = timers.nextDue();
-  if (!runningSpinners().empty()) {
+  if (spinnerRunning()) {
     const double step = (std::floor(appMs_ / Spinner::kStepMs) + 1) * Spinner::kStepMs;
     if (!wake || step < *wake) wake = step;
   }
@@ -174,13 +168,9 @@ bool Runtime::pointerUp(float x, float y) {
   return hit;
 }
 
-void Runtime::draw(Painter& painter, bool onlyDamage) {
-  painter.setCull(onlyDamage ? damage() : Bounds{});
-  painter.draw(display.stage(), Affine{}, appMs_);
-  painter.draw(*native.layer(), Affine{}, appMs_);
-  painter.setCull(Bounds{});
+Damage Runtime::draw(Painter& painter, bool keepsPixels) {
   dirty_ = false;
-  damage_ = Bounds{};
+  return painter.paint({&display.stage(), native.layer().get()}, appMs_, keepsPixels);
 }
 
 bool Runtime::capture(DisplayObject& obj, const std::filesystem::path& file) {

@@ -11,6 +11,7 @@
 
 #include "Audio.hpp"
 #include "Connection.hpp"
+#include "Damage.hpp"
 #include "Display.hpp"
 #include "Files.hpp"
 #include "Fonts.hpp"
@@ -98,13 +99,11 @@ class Runtime {
   bool pointerUp(float x, float y);
 
   // Whether something may have changed on screen since the last draw.
-  bool dirty() const { return dirty_ || !damage_.empty(); }
+  bool dirty() const { return dirty_; }
   void markDirty() { dirty_ = true; }
-  // When only running spinners stepped, the part of the screen that changed; empty when the
-  // whole screen must be drawn (or nothing changed).
-  Bounds damage() const { return dirty_ ? Bounds{} : damage_; }
-  // Draws the screen; with `onlyDamage`, only what lies in the damaged area.
-  void draw(Painter& painter, bool onlyDamage = false);
+  // Draws the stage and the native layer where they changed since the painter's last paint (all
+  // of it when the painter's renderer does not keep its pixels); returns what was drawn.
+  Damage draw(Painter& painter, bool keepsPixels);
   // When the next frame has work to do (app clock): at once while anything animates (a moving
   // body too) or waits for the network, else the next timer or spinner step; nothing when all is still.
   std::optional<double> nextWake() const;
@@ -123,7 +122,7 @@ class Runtime {
  private:
   bool touch(TouchPhase phase, float x, float y);
   std::vector<ObjectPtr> hitsAt(Point p) const;
-  Bounds runningSpinners() const;
+  bool spinnerRunning() const;
   std::unique_ptr<HttpTransport> http_;
   std::unique_ptr<Audio> audio_;
   double appMs_ = 0;
@@ -134,7 +133,6 @@ class Runtime {
   Point pressAt_{};
   bool pressed_ = false;
   long long lastSpinnerStep_ = -1;
-  Bounds damage_;
 };
 
 }  // namespace platform

@@ -4,20 +4,13 @@
 
 #include "Module/utils.hpp"
 #include "support/Fixture.hpp"
+#include "support/Pixels.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
+using testing_support::showsText;
 
 namespace {
-
-// Whether a text showing `shown` is on screen.
-bool showsText(const platform::ObjectPtr& obj, const std::string& shown) {
-  if (auto text = std::dynamic_pointer_cast<platform::Text>(obj); text && text->text() == shown) return true;
-  if (auto group = std::dynamic_pointer_cast<platform::Group>(obj))
-    for (const auto& child : group->children())
-      if (showsText(child, shown)) return true;
-  return false;
-}
 
 struct ChargeSceneTest : AppFixture {
   ChargeSceneTest() {
@@ -222,4 +215,15 @@ TEST_F(ChargeSceneTest, AWatchedVideoFillsTheFieldAndAShareRaisesTheLimit) {
   EXPECT_EQ(app->playerInfo.num("potionLimit"), 30);
   EXPECT_EQ(app->playerInfo.num("twitter"), 1);
   EXPECT_EQ(app->charge_model.potionLimit, 30);
+}
+
+// Twenty icons drifting, flipping and tilting, one of them collected (it comes to the top, grows
+// its effect and spins away): drawn only where it changed, the field is what a whole drawing is.
+TEST_F(ChargeSceneTest, DrawnInPartsTheFieldIsTheSameAsDrawnWhole) {
+  enter();
+  platform::Canvas parts(static_cast<int>(app->config.W), static_cast<int>(app->config.H));
+  parts.paint(rt);
+  EXPECT_EQ(testing_support::partsDifferFromWhole(rt, clock, parts, 1500), "");
+  touch(alone(keys().front()));
+  EXPECT_EQ(testing_support::partsDifferFromWhole(rt, clock, parts, 1000, 3), "");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Fixture.hpp"
+#include "support/Pixels.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -148,4 +149,21 @@ TEST_F(HomeTest, TheGuidanceResumesAtItsNextStepAndEndsAfterTheThirdPointer) {
   tapPage("tutorial-explain3");
   EXPECT_EQ(app->playerInfo.num("tutorial"), 8);
   EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "tutorial-explain3")) << "the guidance is over";
+}
+
+// The hero floats and blinks and, tapped, says a comment in a growing bubble: drawn only where it
+// changed, the home scene is what a whole drawing is.
+TEST_F(HomeTest, DrawnInPartsTheHomeSceneIsTheSameAsDrawnWhole) {
+  app->playerInfo.playerInfoData.update({{"tutorial", 8}, {"prologue", 1}});
+  enter();
+  app->avatar_model.comment = {"今日もがんばろう"};
+  platform::Canvas parts(static_cast<int>(app->config.W), static_cast<int>(app->config.H));
+  parts.paint(rt);
+  EXPECT_EQ(testing_support::partsDifferFromWhole(rt, clock, parts, 2500), "");
+  const float x = app->config.W / 2, y = 350;  // on the hero's face
+  rt.pointerDown(x, y);
+  rt.pointerUp(x, y);
+  clock.frame();
+  ASSERT_TRUE(app->avatar.bubbleText());
+  EXPECT_EQ(testing_support::partsDifferFromWhole(rt, clock, parts, 1000, 2), "");
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ScriptDriver.hpp"
 #include "support/Fixture.hpp"
+#include "support/Pixels.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -85,6 +86,20 @@ TEST_F(ReaderTest, ATapWritesTheLineOutAndTheNextTapShowsTheNextLine) {
   run("tapvalue next\nwait 50");
   EXPECT_TRUE(platform::findByValue(rt.display.stagePtr(), "popup"));
   EXPECT_EQ(lineOnScreen(), 2);
+}
+
+// Drawn only where it changed, the reader shows what a whole drawing shows: the marker blinking,
+// then the next line coming in character by character.
+TEST_F(ReaderTest, DrawnInPartsTheReaderIsTheSameAsDrawnWhole) {
+  rows = json::array({row(3, 1, "二日目の一時間目は、数学。"), row(3, 1, "先生の声が遠くに聞こえる。", 0, "2")});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 3}, {"shortStory", 1}});
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  run("tapvalue popup\nwait 100");
+  platform::Canvas parts(static_cast<int>(app->config.W), static_cast<int>(app->config.H));
+  parts.paint(rt);
+  EXPECT_EQ(testing_support::partsDifferFromWhole(rt, clock, parts, 1200, 4), "");
+  run("tapvalue next");
+  EXPECT_EQ(testing_support::partsDifferFromWhole(rt, clock, parts, 800, 2), "");
 }
 
 TEST_F(ReaderTest, AFadeInLineSwallowsTapsForThreeSeconds) {

@@ -8,10 +8,11 @@ using testing_support::RuntimeFixture;
 using RuntimeTest = RuntimeFixture;
 
 // A still screen needs no drawing and no frames until its next timer; a spinner step damages
-// only the spinner's area.
+// only the spinner's area, and input that changes nothing on screen draws nothing.
 TEST_F(RuntimeTest, StillScreenSleepsAndSpinnerStepsDamageOnlyTheSpinner) {
   rt.display.newRect(nullptr, 0, 0, 640, 1136);
-  clock.draw();
+  Canvas canvas(640, 1136);
+  EXPECT_TRUE(canvas.paint(rt).full);
   clock.advance(100);
   EXPECT_FALSE(rt.dirty());
   EXPECT_FALSE(rt.nextWake().has_value());
@@ -22,15 +23,16 @@ TEST_F(RuntimeTest, StillScreenSleepsAndSpinnerStepsDamageOnlyTheSpinner) {
   auto spinner = rt.display.newSpinner(nullptr, 270, 518, 100, 100);
   spinner->start();
   rt.markDirty();
-  clock.draw();
+  canvas.paint(rt);
   EXPECT_LE(*rt.nextWake(), rt.appMillis() + Spinner::kStepMs);
   clock.advance(100);
   ASSERT_TRUE(rt.dirty());
-  const Bounds d = rt.damage();
-  EXPECT_FALSE(d.empty());
-  EXPECT_GE(d.xMin, 269);
-  EXPECT_LE(d.xMax, 371);
-  rt.pointerDown(5, 5);  // any input means a full redraw
-  EXPECT_TRUE(rt.damage().empty());
+  const Damage d = canvas.paint(rt);
+  EXPECT_FALSE(d.full);
+  ASSERT_EQ(d.areas.size(), 1u);
+  EXPECT_GE(d.areas[0].xMin, 268);
+  EXPECT_LE(d.areas[0].xMax, 372);
+  rt.pointerDown(5, 5);
   EXPECT_TRUE(rt.dirty());
+  EXPECT_TRUE(canvas.paint(rt).empty());
 }

@@ -11,6 +11,15 @@
 
 namespace testing_support {
 
+// Whether a text showing `shown` lies in the subtree.
+inline bool showsText(const platform::ObjectPtr& obj, const std::string& shown) {
+  if (auto text = std::dynamic_pointer_cast<platform::Text>(obj); text && text->text() == shown) return true;
+  if (auto group = std::dynamic_pointer_cast<platform::Group>(obj))
+    for (const auto& child : group->children())
+      if (showsText(child, shown)) return true;
+  return false;
+}
+
 // Runtime and headless clock, no game.
 struct RuntimeFixture : ::testing::Test {
   TempDir dir;

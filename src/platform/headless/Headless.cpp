@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 
 #include "../Painter.hpp"
 
@@ -14,11 +15,7 @@ Headless::Headless(Runtime& rt)
   rt_.setClock(0, startWall_);
 }
 
-Headless::~Headless() {
-  painter_.reset();
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (surface_) SDL_FreeSurface(surface_);
-}
+Headless::~Headless() = default;
 
 void Headless::frame() {
   // While a real request is in flight, virtual time runs no faster than the wall clock, so a
@@ -60,25 +57,21 @@ bool Headless::runUntil(const std::function<bool()>& done, double limitMs) {
   return true;
 }
 
-void Headless::draw() {
-  if (!surface_) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(rt_.display.width()),
-                                              static_cast<int>(rt_.display.height()), 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface_) return;
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    if (!renderer_) return;
-    painter_ = std::make_unique<Painter>(renderer_);
+const Canvas* Headless::draw() {
+  try {
+    if (!canvas_)
+      canvas_ = std::make_unique<Canvas>(static_cast<int>(rt_.display.width()), static_cast<int>(rt_.display.height()));
+  } catch (const std::runtime_error& e) {
+    rt_.log.line(e.what());
+    return nullptr;
   }
-  if (!painter_) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  rt_.draw(*painter_);
-  SDL_RenderPresent(renderer_);
+  canvas_->paint(rt_);
+  return canvas_.get();
 }
 
 bool Headless::screenshot(const std::filesystem::path& file) {
-  draw();
-  return surface_ && painter_ && savePicture(surface_, file);
+  const Canvas* canvas = draw();
+  return canvas && savePicture(canvas->surface(), file);
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 // The headless backend: a virtual clock that tests and bots advance explicitly, fixed 60 Hz
-// frames run as fast as the machine allows, and software rendering to an offscreen surface
+// frames run as fast as the machine allows, and software rendering to an offscreen canvas
 // only when a picture is asked for.
 #include <chrono>
 #include <cstdint>
@@ -8,15 +8,11 @@
 #include <functional>
 #include <memory>
 
+#include "../Canvas.hpp"
 #include "../Runtime.hpp"
 #include "../ScriptDriver.hpp"
 
-struct SDL_Surface;
-struct SDL_Renderer;
-
 namespace platform {
-
-class Painter;
 
 class Headless : public ScriptHost {
  public:
@@ -34,8 +30,9 @@ class Headless : public ScriptHost {
   void frame();
   double elapsed() const { return virtualMs_; }
 
-  // Draws the screen into the offscreen surface, native controls included.
-  void draw();
+  // Draws the screen into the offscreen canvas, native controls included: where it changed since
+  // the last draw. Returns the canvas (nothing when it cannot be made).
+  const Canvas* draw();
   // Draws and saves the screen as PNG (or JPG by its name).
   bool screenshot(const std::filesystem::path& file) override;
 
@@ -48,9 +45,7 @@ class Headless : public ScriptHost {
   bool paced_ = false;
   std::chrono::steady_clock::time_point paceReal_;
   double paceVirtual_ = 0;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  std::unique_ptr<Painter> painter_;
+  std::unique_ptr<Canvas> canvas_;
 };
 
 }  // namespace platform

@@ -6,17 +6,27 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
+#include "../Canvas.hpp"
 #include "../Painter.hpp"
+#include "Letterbox.hpp"
 
 namespace platform {
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
+  float contentW = 0, contentH = 0;
+  // With a graphics card: the accelerated renderer, letterboxed by SDL, drawn whole whenever
+  // anything changed (its pixels do not last from one frame to the next).
   SDL_Renderer* renderer = nullptr;
-  Painter* painter = nullptr;
-  bool software = false;  // draws into the window's own surface, which keeps its pixels
+  std::unique_ptr<Painter> painter;
+  // Without one: the content drawn in software at its own size, where it changed, and copied
+  // (scaled to fit) into the window's own surface, again only where it changed.
+  std::unique_ptr<Canvas> canvas;
+  bool presentAll = true;  // the window's surface is new or was shown again: copy all of it
   std::weak_ptr<TextField> editing;  // the field the IME is open for
   SDL_Rect inputRect{};
   // The frame clock, kept across the runs of a script's waits.
@@ -26,6 +36,58 @@ struct Window::Impl {
   std::int64_t wallStart = 0;
   double appMs = 0;  // stands still while suspended
   double nextFrame = 0;
+
+  // The software path's letterbox in window pixels for pointer positions and the IME, and
+  // window pixels per window coordinate.
+  Letterbox letterbox(float& pixelsPerPoint) const {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    pixelsPerPoint = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.f;
+    return Letterbox(static_cast<int>(contentW), static_cast<int>(contentH), std::max(1, pw), std::max(1, ph));
+  }
+
+  // Content coordinates of a pointer position: SDL maps them for its renderer; the software
+  // path maps them itself.
+  Point toContent(int x, int y) const {
+    if (!canvas) return {static_cast<float>(x), static_cast<float>(y)};
+    float ratio = 1;
+    const Letterbox box = letterbox(ratio);
+    return box.toContent({static_cast<float>(x) * ratio, static_cast<float>(y) * ratio});
+  }
+
+  // Window coordinates of a content position.
+  Point toWindow(Point content) const {
+    if (!canvas) {
+      int x = 0, y = 0;
+      SDL_RenderLogicalToWindow(renderer, content.x, content.y, &x, &y);
+      return {static_cast<float>(x), static_cast<float>(y)};
+    }
+    float ratio = 1;
+    const Point p = letterbox(ratio).toWindow(content);
+    return {p.x / ratio, p.y / ratio};
+  }
+
+  // Shows the canvas where it was drawn (or all of it when the surface needs it).
+  void present(const Damage& drawn) {
+    // SDL makes the surface again at the window's new size when it was resized.
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return;
+    const Letterbox box(static_cast<int>(contentW), static_cast<int>(contentH), surface->w, surface->h);
+    if (presentAll || drawn.full) {
+      if (presentAll) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars
+      box.copy(canvas->surface(), surface, box.view);
+      SDL_UpdateWindowSurface(window);
+      presentAll = false;
+      return;
+    }
+    std::vector<SDL_Rect> parts;
+    for (const Bounds& area : drawn.areas) {
+      parts.push_back(box.windowArea(area));
+      box.copy(canvas->surface(), surface, parts.back());
+    }
+    SDL_UpdateWindowSurfaceRects(window, parts.data(), static_cast<int>(parts.size()));
+  }
 
   // Keeps the IME open exactly while a field is focused, placed at the field on screen (it may
   // move while editing, and the window may be resized).
@@ -38,10 +100,9 @@ struct Window::Impl {
     }
     if (!field) return;
     const Bounds b = field->bounds();
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    SDL_RenderLogicalToWindow(renderer, b.xMin, b.yMin, &x0, &y0);
-    SDL_RenderLogicalToWindow(renderer, b.xMax, b.yMax, &x1, &y1);
-    const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+    const Point p0 = toWindow({b.xMin, b.yMin}), p1 = toWindow({b.xMax, b.yMax});
+    const SDL_Rect rect{static_cast<int>(p0.x), static_cast<int>(p0.y), static_cast<int>(p1.x - p0.x),
+                        static_cast<int>(p1.y - p0.y)};
     if (rect.x != inputRect.x || rect.y != inputRect.y || rect.w != inputRect.w || rect.h != inputRect.h) {
       SDL_SetTextInputRect(&rect);
       inputRect = rect;
@@ -82,31 +143,40 @@ Window::Window(Runtime& rt) : rt_(rt), impl_(new Impl) {
     delete impl_;
     throw std::runtime_error("cannot open a window: " + err);
   }
+  impl_->contentW = W;
+  impl_->contentH = H;
   const std::string& choice = rt.settings().renderer;
   if (choice == "accelerated" || (choice == "auto" && hasGraphicsCard()))
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!impl_->renderer) {
+  std::string failure;
+  if (impl_->renderer) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Letterbox: the whole content stays visible, bars where the aspect differs.
+    SDL_RenderSetLogicalSize(impl_->renderer, static_cast<int>(W), static_cast<int>(H));
+    impl_->painter = std::make_unique<Painter>(impl_->renderer);
+  } else {
+    // The window's own surface in the X server's format, with no renderer of SDL's behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
-    impl_->software = true;
+    try {
+      if (!SDL_GetWindowSurface(impl_->window)) throw std::runtime_error(SDL_GetError());
+      impl_->canvas = std::make_unique<Canvas>(static_cast<int>(W), static_cast<int>(H));
+    } catch (const std::runtime_error& e) {
+      failure = e.what();
+    }
   }
-  if (!impl_->renderer) {
-    const std::string err = SDL_GetError();
+  if (!failure.empty()) {
     SDL_DestroyWindow(impl_->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     delete impl_;
-    throw std::runtime_error("cannot draw in the window: " + err);
+    throw std::runtime_error("cannot draw in the window: " + failure);
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  // Letterbox: the whole content stays visible, bars where the aspect differs.
-  SDL_RenderSetLogicalSize(impl_->renderer, static_cast<int>(W), static_cast<int>(H));
-  impl_->painter = new Painter(impl_->renderer);
   // SDL starts text input with the window; the IME opens only while a field is focused.
   SDL_StopTextInput();
 }
 
 Window::~Window() {
-  delete impl_->painter;
+  impl_->painter.reset();
+  impl_->canvas.reset();
   if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -120,13 +190,22 @@ void Window::handle(const void* raw) {
       rt_.requestExit();
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button == SDL_BUTTON_LEFT) rt_.pointerDown(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        const Point p = impl_->toContent(e.button.x, e.button.y);
+        rt_.pointerDown(p.x, p.y);
+      }
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.state & SDL_BUTTON_LMASK) rt_.pointerMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      if (e.motion.state & SDL_BUTTON_LMASK) {
+        const Point p = impl_->toContent(e.motion.x, e.motion.y);
+        rt_.pointerMove(p.x, p.y);
+      }
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.button == SDL_BUTTON_LEFT) rt_.pointerUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        const Point p = impl_->toContent(e.button.x, e.button.y);
+        rt_.pointerUp(p.x, p.y);
+      }
       break;
     case SDL_KEYDOWN:
       if (TextField* field = rt_.native.focusedTextField()) {
@@ -163,8 +242,11 @@ void Window::handle(const void* raw) {
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) rt_.suspend();
       if (e.window.event == SDL_WINDOWEVENT_RESTORED) rt_.resume();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-          e.window.event == SDL_WINDOWEVENT_RESTORED)
+          e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        impl_->presentAll = true;
+        if (impl_->painter) impl_->painter->invalidate();
         rt_.markDirty();
+      }
       break;
     default:
       break;
@@ -215,40 +297,31 @@ void Window::loop(std::optional<double> untilMs, const std::function<void()>& af
     rt_.setClock(w.appMs, w.wallStart + static_cast<std::int64_t>(nowMs));
     rt_.stepFrame();
     if (!rt_.dirty() || rt_.suspended()) continue;
-    // The software renderer keeps its pixels, so when only a spinner stepped just its area is
-    // drawn again.
-    const Bounds damage = w.software ? rt_.damage() : Bounds{};
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    if (!damage.empty()) {
-      const SDL_Rect clip{static_cast<int>(std::floor(damage.xMin)) - 1, static_cast<int>(std::floor(damage.yMin)) - 1,
-                          static_cast<int>(std::ceil(damage.width())) + 2, static_cast<int>(std::ceil(damage.height())) + 2};
-      SDL_RenderSetClipRect(w.renderer, &clip);
-      SDL_RenderFillRect(w.renderer, &clip);
+    if (w.canvas) {
+      const Damage drawn = w.canvas->paint(rt_);
+      if (drawn.empty() && !w.presentAll) continue;
+      w.present(drawn);
     } else {
-      SDL_RenderClear(w.renderer);
+      if (rt_.draw(*w.painter, false).empty()) continue;
+      SDL_RenderPresent(w.renderer);
     }
-    rt_.draw(*w.painter, !damage.empty());
-    SDL_RenderPresent(w.renderer);
-    SDL_RenderSetClipRect(w.renderer, nullptr);
     if (afterFrame) afterFrame();
   }
 }
 
 bool Window::screenshot(const std::filesystem::path& file) {
+  if (impl_->canvas) return savePicture(impl_->canvas->surface(), file);
   // Read in output pixels: the letterboxed content area, found as the logical size places it.
-  const float W = rt_.display.width(), H = rt_.display.height();
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(impl_->renderer, &ow, &oh) != 0) return false;
-  const float scale = std::min(static_cast<float>(ow) / W, static_cast<float>(oh) / H);
-  const int w = static_cast<int>(W * scale), h = static_cast<int>(H * scale);
-  const SDL_Rect area{(ow - w) / 2, (oh - h) / 2, w, h};
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  const Letterbox box(static_cast<int>(impl_->contentW), static_cast<int>(impl_->contentH), ow, oh);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, box.view.w, box.view.h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return false;
   SDL_RenderSetLogicalSize(impl_->renderer, 0, 0);
-  const bool ok = SDL_RenderReadPixels(impl_->renderer, &area, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
+  const bool ok = SDL_RenderReadPixels(impl_->renderer, &box.view, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
                                        surface->pitch) == 0 &&
                   savePicture(surface, file);
-  SDL_RenderSetLogicalSize(impl_->renderer, static_cast<int>(W), static_cast<int>(H));
+  SDL_RenderSetLogicalSize(impl_->renderer, static_cast<int>(impl_->contentW), static_cast<int>(impl_->contentH));
   SDL_FreeSurface(surface);
   return ok;
 }
