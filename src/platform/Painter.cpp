@@ -60,10 +60,13 @@ std::vector<Point> roundedRectPath(float w, float h, float radius, int perCorner
 
 Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 Painter::~Painter() {
   for (auto& [id, c] : textures_) SDL_DestroyTexture(c.texture);
+  for (auto& [key, t] : turned_) SDL_DestroyTexture(t.texture);
 }
 
 SDL_Texture* Painter::texture(const std::shared_ptr<Picture>& pic) {
@@ -90,6 +93,7 @@ void Painter::sweep() {
 
 void Painter::draw(DisplayObject& root, const Affine& base, double appMs) {
   drawTree(root, base, appMs);
+  forgetUnused();
   if (++frames_ % 120 == 0) sweep();
 }
 
@@ -119,6 +123,7 @@ Damage Painter::paint(const std::vector<DisplayObject*>& layers, double appMs, b
     SDL_RenderSetClipRect(renderer_, nullptr);
     cull_ = Bounds{};
   }
+  forgetUnused();
   if (++frames_ % 120 == 0) sweep();
   return damage;
 }
@@ -165,7 +170,58 @@ void Painter::drawLeaf(DisplayObject& obj, const Affine& m, float alpha, double 
 
 void Painter::drawPicture(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b, Color tint) {
   if (b.empty()) return;
+  if (software_ && (m.b != 0 || m.c != 0)) {
+    if (const Turned* t = turned(pic, m, b)) {
+      // The box's corner lies on a whole pixel (see forEachDrawn): a straight copy there.
+      const Bounds box = m.map(b);
+      const Affine at = Affine::translate(std::round(box.xMin), std::round(box.yMin));
+      drawQuad(renderer_, t->texture, at, Bounds{0, 0, static_cast<float>(t->w), static_cast<float>(t->h)}, tint);
+      return;
+    }
+  }
   if (SDL_Texture* t = texture(pic)) drawQuad(renderer_, t, m, b, tint);
+}
+
+const Painter::Turned* Painter::turned(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b) {
+  const TurnKey key{pic->id(), {m.a, m.b, m.c, m.d, b.xMin, b.yMin, b.xMax, b.yMax}};
+  auto it = turned_.find(key);
+  if (it == turned_.end()) {
+    const Bounds box = m.map(b);
+    const int w = static_cast<int>(std::ceil(box.width())) + 1, h = static_cast<int>(std::ceil(box.height())) + 1;
+    if (!pic->surface() || w > kMaxTurned || h > kMaxTurned) return nullptr;
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!canvas) return nullptr;
+    // Turned once, its own pixels copied as they are; blending and tint come when it is drawn.
+    if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(canvas)) {
+      if (SDL_Texture* source = SDL_CreateTextureFromSurface(r, pic->surface())) {
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear);
+        drawQuad(r, source, Affine::translate(-box.xMin, -box.yMin) * m, b, Color{});
+        SDL_RenderPresent(r);
+        SDL_DestroyTexture(source);
+      }
+      SDL_DestroyRenderer(r);
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, canvas);
+    SDL_FreeSurface(canvas);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    it = turned_.emplace(key, Turned{t, w, h, generation_}).first;
+  }
+  it->second.used = generation_;
+  return &it->second;
+}
+
+void Painter::forgetUnused() {
+  for (auto it = turned_.begin(); it != turned_.end();) {
+    if (generation_ - it->second.used < kKeepTurned) {
+      ++it;
+      continue;
+    }
+    SDL_DestroyTexture(it->second.texture);
+    it = turned_.erase(it);
+  }
+  ++generation_;
 }
 
 void Painter::fillPolygon(const std::vector<Point>& pts, const Affine& m, Color color) {

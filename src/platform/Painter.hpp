@@ -1,8 +1,11 @@
 #pragma once
 // Draws display trees with an SDL renderer (the window's, or a software one on a surface), only
 // where they changed since the last paint.
+#include <array>
+#include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -45,7 +48,26 @@ class Painter {
   SDL_Texture* texture(const std::shared_ptr<Picture>& pic);
   void sweep();
 
+  // The software renderer draws a turned picture pixel by pixel, several times slower than a
+  // straight copy; a picture drawn turned (a tilted icon) is therefore turned once and copied
+  // straight from then on, for as long as it keeps being drawn so.
+  struct TurnKey {
+    std::uint64_t picture;
+    std::array<float, 8> shape;  // the transform's linear part and the box
+    auto operator<=>(const TurnKey&) const = default;
+  };
+  struct Turned {
+    SDL_Texture* texture;
+    int w, h;
+    std::uint64_t used;  // the draw that last drew it
+  };
+  static constexpr int kMaxTurned = 2048;            // pixels a side; larger ones are drawn turned
+  static constexpr std::uint64_t kKeepTurned = 60;  // draws a turned picture is kept unused
+  const Turned* turned(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b);
+  void forgetUnused();
+
   SDL_Renderer* renderer_;
+  bool software_ = false;
   struct Cached {
     std::weak_ptr<Picture> picture;
     SDL_Texture* texture;
@@ -54,6 +76,8 @@ class Painter {
   int frames_ = 0;
   Bounds cull_;  // when set, leaves wholly outside it are skipped
   DamageTracker tracker_;
+  std::map<TurnKey, Turned> turned_;
+  std::uint64_t generation_ = kKeepTurned;  // one more at every draw
 };
 
 // Saves a surface as JPG when the name ends in ".jpg" or ".jpeg", else as PNG.
