@@ -105,12 +105,13 @@ void Runtime::stepFrame() {
 bool Runtime::spinnerRunning() const { return spinning(*display.stagePtr()) || spinning(*native.layer()); }
 
 std::optional<double> Runtime::nextWake() const {
-  if (dirty() || transitions.size() > 0 || physics.awake() || !frame_.empty() || http_->inFlight() > 0) return appMs_;
+  if (dirty() || physics.awake() || !frame_.empty() || http_->inFlight() > 0) return appMs_;
   std::optional<double> wake = timers.nextDue();
-  if (spinnerRunning()) {
-    const double step = (std::floor(appMs_ / Spinner::kStepMs) + 1) * Spinner::kStepMs;
-    if (!wake || step < *wake) wake = step;
-  }
+  auto sooner = [&wake](std::optional<double> at) {
+    if (at && (!wake || *at < *wake)) wake = at;
+  };
+  sooner(transitions.nextChange());
+  if (spinnerRunning()) sooner((std::floor(appMs_ / Spinner::kStepMs) + 1) * Spinner::kStepMs);
   return wake;
 }
 

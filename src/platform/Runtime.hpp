@@ -104,8 +104,9 @@ class Runtime {
   // Draws the stage and the native layer where they changed since the painter's last paint (all
   // of it when the painter's renderer does not keep its pixels); returns what was drawn.
   Damage draw(Painter& painter, bool keepsPixels);
-  // When the next frame has work to do (app clock): at once while anything animates (a moving
-  // body too) or waits for the network, else the next timer or spinner step; nothing when all is still.
+  // When the next frame has work to do (app clock): at once while anything animates every frame
+  // (a tween, a moving body, a frame listener) or waits for the network, else the next timer,
+  // tween step or spinner step; nothing when all is still.
   std::optional<double> nextWake() const;
 
   // Opens an http(s) address in the desktop's browser (not in headless mode); every request is

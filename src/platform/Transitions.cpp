@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace platform {
 
@@ -60,6 +61,23 @@ std::size_t Transitions::size() const {
   return n;
 }
 
+std::optional<double> Transitions::nextChange() const {
+  std::optional<double> next;
+  for (const auto& r : running_) {
+    if (!r.slot->active) continue;
+    // Nothing moves before the delay has passed, and a stepped tween's first step keeps the
+    // values it starts from.
+    const double begin = r.start + r.tween.delay;
+    double at = r.begun ? now_ : begin;
+    if (r.tween.stepMs > 0) {
+      const double steps = r.begun ? std::floor((now_ - begin) / r.tween.stepMs) + 1 : 1;
+      at = std::min(begin + steps * r.tween.stepMs, begin + r.tween.time);
+    }
+    if (!next || at < *next) next = at;
+  }
+  return next;
+}
+
 bool Transitions::tick(double nowMs) {
   now_ = nowMs;
   const std::size_t count = running_.size();
@@ -71,8 +89,9 @@ bool Transitions::tick(double nowMs) {
       r.slot->active = false;
       continue;
     }
-    const double elapsed = nowMs - r.start - r.tween.delay;
+    double elapsed = nowMs - r.start - r.tween.delay;
     if (elapsed < 0) continue;
+    if (r.tween.stepMs > 0 && elapsed < r.tween.time) elapsed = std::floor(elapsed / r.tween.stepMs) * r.tween.stepMs;
     if (!r.begun) {
       r.begun = true;
       r.from.clear();

@@ -16,6 +16,9 @@ struct Tween {
   std::optional<float> x, y, xScale, yScale, rotation, alpha;
   double time = 500;  // ms
   double delay = 0;   // ms
+  // When above 0, the values move only every `stepMs` from the start (and at the end), so that
+  // between steps nothing changes and the screen sleeps; 0 moves them every frame.
+  double stepMs = 0;
   easing::Fn easing = easing::linear;
   std::function<void(DisplayObject&)> onComplete;
 };
@@ -31,6 +34,9 @@ class Transitions {
   void cancelObject(const DisplayObject* obj);
   // How many tweens are still running.
   std::size_t size() const;
+  // When (app clock) a running tween next changes its object: at once for one that moves every
+  // frame, else its next step; nothing when none runs.
+  std::optional<double> nextChange() const;
 
   // Advances every tween to the app clock; returns whether any is running.
   bool tick(double nowMs);

@@ -88,6 +88,39 @@ TEST_F(ReaderTest, ATapWritesTheLineOutAndTheNextTapShowsTheNextLine) {
   EXPECT_EQ(lineOnScreen(), 2);
 }
 
+// A line written out and waiting for its tap: only the blinking "next" marker changes, a step
+// every tenth of a second, and nothing else is drawn nor wakes the screen in between.
+TEST_F(ReaderTest, AWaitingLineDrawsOnlyItsMarkerAFewTimesASecond) {
+  rows = json::array({row(3, 1, "あいうえお"), row(3, 1, "second")});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 3}, {"shortStory", 1}});
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  run("tapvalue? popup\nwait 100");
+  platform::Canvas canvas(static_cast<int>(app->config.W), static_cast<int>(app->config.H));
+  canvas.paint(rt);
+  // The marker: 40 × 40 round (W - 50, H - 170).
+  const platform::Bounds marker{app->config.W - 72, app->config.H - 192, app->config.W - 28, app->config.H - 148};
+  int drawn = 0, woken = 0;
+  double wake = rt.appMillis();
+  for (int i = 0; i < 120; ++i) {  // 2 s
+    clock.frame();
+    if (rt.appMillis() < wake) continue;  // the window sleeps through this frame
+    ++woken;
+    const platform::Damage d = canvas.paint(rt);
+    ASSERT_FALSE(d.full);
+    for (const platform::Bounds& a : d.areas) {
+      EXPECT_GE(a.xMin, marker.xMin);
+      EXPECT_GE(a.yMin, marker.yMin);
+      EXPECT_LE(a.xMax, marker.xMax);
+      EXPECT_LE(a.yMax, marker.yMax);
+    }
+    drawn += d.empty() ? 0 : 1;
+    wake = rt.nextWake().value_or(1e18);
+  }
+  EXPECT_GE(drawn, 16);
+  EXPECT_LE(drawn, 21);
+  EXPECT_LE(woken, 22);
+}
+
 // Drawn only where it changed, the reader shows what a whole drawing shows: the marker blinking,
 // then the next line coming in character by character.
 TEST_F(ReaderTest, DrawnInPartsTheReaderIsTheSameAsDrawnWhole) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <vector>
 
 #include "support/Fixture.hpp"
 
@@ -92,6 +94,48 @@ TEST_F(TransitionsTest, MovesAlongTheEasingAndCompletesOnce) {
   EXPECT_EQ(done, 1);
   EXPECT_FALSE(move.connected());
   EXPECT_EQ(rt.transitions.size(), 0u);
+}
+
+// A stepped tween holds its values between steps and tells the runtime when the next one is due,
+// so the screen can sleep in between; a delayed tween wakes nothing before its start.
+TEST_F(TransitionsTest, ASteppedTweenMovesOnlyAtItsStepsAndSaysWhenTheNextIs) {
+  auto rect = rt.display.newRect(nullptr, 0, 0, 10, 10);
+  rect->alpha = 0;
+  Tween fade;
+  fade.alpha = 250.f;
+  fade.time = 500;
+  fade.stepMs = 100;
+  const double start = rt.appMillis();
+  auto running = rt.transitions.to(rect, fade);
+  struct Seen {
+    double at;  // ms after the start
+    float alpha;
+  };
+  std::vector<Seen> seen;
+  while (running.connected()) {
+    clock.frame();
+    clock.draw();
+    if (seen.empty() || seen.back().alpha != rect->alpha) seen.push_back({rt.appMillis() - start, rect->alpha});
+    if (!running.connected()) break;
+    const auto next = rt.transitions.nextChange();
+    ASSERT_TRUE(next.has_value());
+    const double due = start + (std::floor((rt.appMillis() - start) / 100) + 1) * 100;
+    EXPECT_NEAR(*next, std::min(due, start + 500), 1e-6);
+    EXPECT_EQ(rt.nextWake(), *next);
+  }
+  ASSERT_EQ(seen.size(), 6u);  // the first frame, then one change per step
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GE(seen[i].at, 100.0 * static_cast<double>(i));
+    EXPECT_LT(seen[i].at, 100.0 * static_cast<double>(i) + Runtime::kFrameMs);
+    EXPECT_FLOAT_EQ(seen[i].alpha, 50.f * static_cast<float>(i));
+  }
+
+  Tween later;
+  later.x = 100.f;
+  later.delay = 300;
+  auto waiting = rt.transitions.to(rect, later);
+  clock.frame();
+  EXPECT_NEAR(*rt.transitions.nextChange(), rt.appMillis() + 300 - Runtime::kFrameMs, 1e-6);
 }
 
 TEST_F(TransitionsTest, ZeroTimeJumpsAndFromStartsAtTheGivenValues) {

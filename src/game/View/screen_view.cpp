@@ -14,6 +14,9 @@ namespace {
 constexpr float kTextSize = 26;
 constexpr float kNameSize = 30;
 constexpr int kGrey = 50;
+// The "next" marker fades in and out over 500 ms each way, in steps of a tenth of a second, so a
+// line waiting for its tap costs a few small redraws a second rather than one every frame.
+constexpr double kBlinkMs = 500, kBlinkStepMs = 100;
 
 std::optional<double> effectOf(const json& record) {
   if (!record.is_object() || !record.contains("effect")) return std::nullopt;
@@ -236,7 +239,8 @@ void screen_view::written(int k) {
 void screen_view::blink(bool in) {
   platform::Tween t;
   t.alpha = in ? 255.f : 0.f;
-  t.time = 500;
+  t.time = kBlinkMs;
+  t.stepMs = kBlinkStepMs;
   t.onComplete = [this, in](platform::DisplayObject&) { blink(!in); };
   blink_ = app_.rt.transitions.to(next_, std::move(t));
 }

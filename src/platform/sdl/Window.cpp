@@ -273,8 +273,8 @@ void Window::loop(std::optional<double> untilMs, const std::function<void()>& af
     w.followFocus(rt_.native);
     const double realMs = std::chrono::duration<double, std::milli>(clock::now() - w.start).count();
     if (untilMs && realMs >= *untilMs) return;
-    // Frames stay on the 60 Hz grid, but a still screen sleeps until its next timer, spinner
-    // step or input instead of waking every frame.
+    // Frames stay on the 60 Hz grid, but a still screen sleeps until its next timer, tween or
+    // spinner step or input instead of waking every frame.
     double wakeMs = w.nextFrame;
     if (auto wake = rt_.nextWake(); !rt_.suspended())
       wakeMs = std::max(w.nextFrame, realMs + std::min(kIdleMs, wake ? *wake - w.appMs : kIdleMs));
