@@ -223,3 +223,26 @@ TEST_F(ChargeSceneTest, AWatchedVideoFillsTheFieldAndAShareRaisesTheLimit) {
   EXPECT_EQ(app->playerInfo.num("twitter"), 1);
   EXPECT_EQ(app->charge_model.potionLimit, 30);
 }
+
+TEST_F(ChargeSceneTest, ACollectionPaysItsDollsPointsTimesTheExperienceBook) {
+  const json known = app->doll_model.get(1);
+  ASSERT_TRUE(known.is_object());
+  struct Case {
+    json cached;
+    double book, paid;
+  } cases[] = {
+      {{{"id", 1}}, 1, known["point"].get<double>()},
+      {{{"id", 1}}, 2, 2 * known["point"].get<double>()},
+      {{{"id", 999}, {"point", 77}}, 1, 77},  // gone from the catalogue: the cached record pays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cached.dump());
+    app->playerInfo.set("strength", 0);
+    app->strength.init();
+    app->playerInfo.set("iab_exp", c.book);
+    app->lib.writeText("charge_data.txt", json::array({{{"key", "cached1"}, {"value", c.cached}}}).dump());
+    enter();
+    touch(alone("cached1"));
+    EXPECT_EQ(app->playerInfo.num("strength"), c.paid);
+  }
+}

@@ -99,8 +99,11 @@ void charge::collected(const Event& e) {
   view_.collect(key, app_.playerInfo.num("tutorial") == 4);
   const json params = e["params"];
   const json id = params.is_object() ? params.value("id", json()) : json();
-  const json record = app_.doll_model.get(toNumber(id).value_or(0).get<int>());
-  if (record.is_object()) app_.strength.increment(toNumber(record.value("point", json())).value_or(0));
+  // A doll gone from the catalogue since the icon was drawn pays what its cached record says.
+  const json known = app_.doll_model.get(toNumber(id).value_or(0).get<int>());
+  const json record = known.is_object() ? known : params;
+  // The experience book of the second lap doubles every collection.
+  if (record.is_object()) app_.strength.increment(numberOf(record, "point") * app_.playerInfo.num("iab_exp", 1));
   // A doll that brings a candy chance; the rose chance waits for the item ledger.
   if (record.is_object() && toNumber(record.value("additional", json())).value_or(0) == 1) candyChance();
   app_.playerInfo.set("recoveryTime", app_.rt.now());

@@ -1,5 +1,6 @@
 #include "Controller/play.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "App.hpp"
@@ -78,19 +79,23 @@ void play::enter(Visit& v, const json& params) {
                                "チャージで" + c.charm_name + "を獲得して" + c.mission_name + "をクリアしよう", {"OK"});
     });
   }
-  // The reaction to the last confirmed choice shows once, and adds its intimacy.
-  if (auto grade = toNumber(app_.playerInfo.playerInfoData.value("response", json()))) {
-    v.after(500, [this, g = grade->get<int>()] {
+  // The reaction to the last confirmed choice shows once, and adds its intimacy; a grade outside
+  // 1–3 counts as no grade at all.
+  const auto& values = app_.config.response_value;
+  if (const double g = app_.playerInfo.num("response"); g >= 1 && g <= static_cast<double>(values.size()) && g == std::floor(g)) {
+    v.after(500, [this, g = static_cast<int>(g)] {
       response_.show(visit()->view, g);
       auto& info = app_.playerInfo;
-      const auto& values = app_.config.response_value;
-      const int gain = g >= 1 && g <= static_cast<int>(values.size()) ? values[static_cast<std::size_t>(g) - 1] : 0;
+      const int gain = app_.config.response_value[static_cast<std::size_t>(g) - 1];
       info.assign("love_point", static_cast<int>(info.num("love_point")) + gain);
       info.erase("response");
       info.save();
     });
   }
   app_.sound.changeLoop(app_.sound.entry("home"));
+  // The daily share offer, once the account is known and the guidance is over; an account answer
+  // arriving while home shows asks again (the offer comes once a day either way).
+  if (!app_.user_model.userInfoData.empty() && app_.playerInfo.num("tutorial") >= 8) dailyShare();
 }
 
 void play::tutorialReady() {
@@ -127,7 +132,9 @@ void play::tapped(const std::string& value) {
 
 void play::story() {
   if (app_.playerInfo.num("ticket") <= 0) return videoOffer();
-  if (app_.playerInfo.num("storyPhase") == 14 && app_.playerInfo.num("happy_end") == 0) return endingDialog();
+  // Once either ending was chosen, a later lap reads on.
+  const bool chosen = app_.playerInfo.num("happy_end") != 0 || app_.playerInfo.num("super_happy_end") != 0;
+  if (app_.playerInfo.num("storyPhase") == 14 && !chosen) return endingDialog();
   app_.love_path.consume();
   app_.sceneFlow.changeScene(scenes::screen,
                              {0, {{"play", true}, {"id", app_.playerInfo.num("storyPhase")}, {"epilogue", false}}});

@@ -25,9 +25,9 @@ void charge_model::init() {
   recoveryTime = pace > 0 ? pace : app_.config.recovery_time;
   reload();
   // Counted from the last collection (never made: from the epoch); the limit caps the result.
-  // A clock set back before that collection lowers the stock, but never below empty.
+  // A clock set back before that collection brings nothing back until it passes it again.
   const double last = app_.playerInfo.num("recoveryTime");
-  const double elapsed = static_cast<double>(app_.rt.now()) - last;
+  const double elapsed = std::max(0.0, static_cast<double>(app_.rt.now()) - last);
   potionNum = std::clamp(potionNum + std::floor(elapsed / recoveryTime), 0.0, potionLimit);
   storeStock();
   loadCache();
