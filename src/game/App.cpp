@@ -77,6 +77,9 @@ App::LogLink::~LogLink() { rt.log.setSink({}); }
 
 void App::run() {
   notification.init({config.push_app_key, config.push_sender_id});
+  // What writes cut off by a kill left behind.
+  if (const int stale = platform::Files::removeStaleTemporaries(rt.files.dir(platform::Base::Documents)))
+    dprint(print, "removed " + std::to_string(stale) + " unfinished writes");
   sound.init();
   // Files in the temporary directory last one run; its folders stay.
   std::error_code ec;

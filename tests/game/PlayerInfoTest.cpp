@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Module/fatal.hpp"
 #include "support/Fixture.hpp"
 
@@ -99,9 +101,9 @@ TEST_F(PlayerInfoTest, RestartKeepsLapIntimacyCandiesAndNames) {
 
 TEST_F(PlayerInfoTest, AFailedWriteIsNotReportedAsSaved) {
   app->playerInfo.init();
-  // A folder in the file's place makes every write of the record fail.
-  std::filesystem::remove(documents() / "playerInfo.txt");
-  std::filesystem::create_directories(documents() / "playerInfo.txt");
+  // A file in the documents folder's place makes every write of the record fail.
+  std::filesystem::remove_all(documents());
+  std::ofstream(documents()) << "not a folder";
   events.clear();
   app->playerInfo.playerInfoData["love_point"] = 3;
   EXPECT_EQ(app->playerInfo.save(), -1);
