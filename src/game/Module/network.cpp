@@ -1,5 +1,7 @@
 #include "Module/network.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "Module/fatal.hpp"
@@ -142,9 +144,12 @@ void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpRe
     transportFailure(p);
     return;
   }
-  if (r.status != 200) {
+  // An answer the game cannot read (empty, not JSON) is a server fault like a status other than
+  // 200: asked again slowly, never at once.
+  const bool readable = r.status == 200 && json::accept(r.body);
+  if (!readable) {
     if (++p->count2 >= kStatusFailures) return giveUp(p);
-    retry(p, kStatusRetryMs[p->count2 - 1], "status " + std::to_string(r.status));
+    retry(p, kStatusRetryMs[p->count2 - 1], r.status == 200 ? "undecodable answer" : "status " + std::to_string(r.status));
     return;
   }
   pending_.erase(p->id);
@@ -153,8 +158,12 @@ void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpRe
 }
 
 void network::transportFailure(const std::shared_ptr<Pending>& p) {
-  if (++p->count1 >= kTransportFailures) return giveUp(p);
-  retry(p, kTransportRetryMs, "transport failure");
+  ++p->count1;
+  if (p->backoff >= kTransportBudgetMs) return giveUp(p);
+  const double doubled = kTransportRetryMs * std::pow(2.0, std::min(p->count1 - 1, 16));
+  const double wait = std::min({doubled, kTransportRetryCapMs, kTransportBudgetMs - p->backoff});
+  p->backoff += wait;
+  retry(p, wait * (0.5 + 0.5 * rt_.bookkeeping.uniform()), "transport failure");
 }
 
 void network::retry(const std::shared_ptr<Pending>& p, double delayMs, const std::string& why) {

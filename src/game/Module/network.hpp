@@ -43,8 +43,12 @@ class MultipartFormData {
 
 class network {
  public:
+  // A transport failure retries after 50 ms, doubling up to 2 s, each wait shortened at random
+  // by up to half so that many clients never retry together; the waits add up to at most 5 s
+  // (a hundred retries 50 ms apart), then the request is given up.
   static constexpr double kTransportRetryMs = 50;
-  static constexpr int kTransportFailures = 100;
+  static constexpr double kTransportRetryCapMs = 2000;
+  static constexpr double kTransportBudgetMs = 5000;
   static constexpr double kStatusRetryMs[10] = {6000, 6000, 6000, 6000, 6000, 6000, 6000, 6000, 6000, 6000};
   static constexpr int kStatusFailures = 10;
   static constexpr double kTimeoutMs = 30000;
@@ -74,6 +78,7 @@ class network {
     std::function<void()> onGiveUp;
     bool form = true;
     int count1 = 0;  // transport failures
+    double backoff = 0;  // the transport retries' waits so far, before their random shortening
     int count2 = 0;  // answers other than 200
     platform::HttpHandle request = 0;
     // The attempt's time-out and the wait before the next attempt; they end with the record.
