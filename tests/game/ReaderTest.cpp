@@ -193,3 +193,11 @@ TEST_F(ReaderTest, TheNamingPanelIsNeverCoveredByTheLoadingModal) {
   EXPECT_FALSE(app->lib.modalShowing());
   run("tapvalue save\nexpect-alert ☆名前変更☆\n");
 }
+
+TEST_F(ReaderTest, AReturningPlayersReaderGoesHomeWithoutLeavingItsModal) {
+  // The reader is a returning player's first scene: it goes straight on to home.
+  enter(nullptr);
+  clock.advance(300);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.play");
+  EXPECT_FALSE(app->lib.modalShowing());
+}

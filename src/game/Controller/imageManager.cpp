@@ -35,7 +35,7 @@ void imageManager::Instance::stop() {
 }
 
 void imageManager::Instance::ResourceManager(const std::string& text, const json& id, const json& uid) {
-  const json list = json::parse(text, nullptr, false);
+  const json list = decodeOutside(text);
   if (!list.is_array() || list.empty()) return;
   stop();  // downloads of an earlier run no longer count
   elements_.clear();

@@ -57,7 +57,7 @@ void playerInfo::init() {
 int playerInfo::load() {
   auto text = lib_.readText(kFile);
   if (!text) return -1;
-  json decoded = json::parse(*text, nullptr, false);
+  json decoded = decodeOutside(*text);
   if (decoded.is_discarded() || !(decoded.is_object() || decoded.is_array())) {
     // Keep what was there, so progress can be recovered by hand, before defaults replace it.
     lib_.writeText(std::string(kFile) + ".bad", *text);

@@ -36,7 +36,7 @@ void start::fetchResources() {
       visit()->guard([this](const Event& e) {
         if (boot_.booted) return;
         const std::string text = e.text("response");
-        const json list = json::parse(text, nullptr, false);
+        const json list = decodeOutside(text);
         if (!list.is_array() || list.empty()) {
           // Nothing to fetch; the reader falls back to the server's pictures.
           if (!list.is_array()) dprint(app_.print, "start: the resource list is not a list");

@@ -87,7 +87,7 @@ void charge_model::catchUp(double awaySeconds) {
 void charge_model::storeStock() { app_.playerInfo.set("potion", *toNumber(potionNum)); }
 
 json charge_model::loadCache() {
-  json list = json::parse(app_.lib.readText(kFile).value_or(""), nullptr, false);
+  json list = decodeOutside(app_.lib.readText(kFile).value_or(""));
   data = json::array();
   if (!list.is_array()) return nullptr;
   for (json& entry : list)

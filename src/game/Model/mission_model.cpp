@@ -8,8 +8,8 @@ std::shared_ptr<mission_model::Instance> mission_model::make() {
   auto m = std::shared_ptr<Instance>(new Instance(*this));
   const double n = app_.playerInfo.num("mission");
   m->id = n >= 1 ? static_cast<int>(n) : 1;
-  const json list = json::parse(
-      app_.lib.readText(app_.config.JsonDir + "mission_data.json", platform::Base::Resource).value_or(""), nullptr, false);
+  const json list = decodeOutside(
+      app_.lib.readText(app_.config.JsonDir + "mission_data.json", platform::Base::Resource).value_or(""));
   if (!list.is_array()) return m;
   // A record without a number of charm points could never be met nor told apart from a met one:
   // it is passed over for the next.

@@ -10,7 +10,7 @@ bool truthy(const json& v) { return !v.is_null() && v != false; }
 
 json decodeObject(const std::optional<std::string>& text) {
   if (!text) return nullptr;
-  json j = json::parse(*text, nullptr, false);
+  json j = decodeOutside(*text);
   return j.is_object() ? j : json(nullptr);
 }
 }  // namespace
@@ -45,7 +45,7 @@ void user_model::init(const json& uid, const json& token) {
 
 void user_model::handle(const Event& answer, const std::string& fallbackType) {
   if (answer["isError"] == true || !answer["response"].is_string()) return;
-  accept(json::parse(answer["response"].get<std::string>(), nullptr, false), fallbackType);
+  accept(decodeOutside(answer["response"].get<std::string>()), fallbackType);
 }
 
 void user_model::accept(const json& decoded, const std::string& fallbackType) {

@@ -6,6 +6,7 @@
 
 #include "Module/fatal.hpp"
 #include "Module/print.hpp"
+#include "Module/utils.hpp"
 #include "platform/Crypto.hpp"
 #include "platform/Runtime.hpp"
 
@@ -146,7 +147,7 @@ void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpRe
   }
   // An answer the game cannot read (empty, not JSON) is a server fault like a status other than
   // 200: asked again slowly, never at once.
-  const bool readable = r.status == 200 && json::accept(r.body);
+  const bool readable = r.status == 200 && !decodeOutside(r.body).is_discarded();
   if (!readable) {
     if (++p->count2 >= kStatusFailures) return giveUp(p);
     retry(p, kStatusRetryMs[p->count2 - 1], r.status == 200 ? "undecodable answer" : "status " + std::to_string(r.status));
@@ -185,7 +186,7 @@ void network::giveUp(const std::shared_ptr<Pending>& p) {
 }
 
 void network::orders(const std::string& url, const std::string& response) {
-  const json answer = json::parse(response, nullptr, false);
+  const json answer = decodeOutside(response);
   if (!answer.is_object()) return;
   if (answer.contains("forced_logout") && answer["forced_logout"] == true) {
     if (onForcedLogout) onForcedLogout(url);

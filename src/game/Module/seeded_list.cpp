@@ -22,9 +22,9 @@ json* recordAt(json& list, double position) {
 }
 
 json SeededList::load() const {
-  json list = json::parse(lib_.readText(base_ + ".txt").value_or(""), nullptr, false);
+  json list = decodeOutside(lib_.readText(base_ + ".txt").value_or(""));
   if (list.is_array()) return list;
-  list = json::parse(lib_.readText(seedFolder_ + base_ + ".json", platform::Base::Resource).value_or(""), nullptr, false);
+  list = decodeOutside(lib_.readText(seedFolder_ + base_ + ".json", platform::Base::Resource).value_or(""));
   if (list.is_array()) return list;
   dprint(print_, "no list in " + base_);
   return nullptr;

@@ -46,7 +46,7 @@ void ads::sendSettingsRequest() {
   app_.fnetwork.request(
       app_.config.urlBase + "ads/init.php", "POST",
       [this](const Event& e) {
-        const json answer = json::parse(e.text("response"), nullptr, false);
+        const json answer = decodeOutside(e.text("response"));
         adopt(answer.is_object() ? answer : json::object());
       },
       fields);
