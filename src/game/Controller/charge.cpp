@@ -108,7 +108,7 @@ void charge::collected(const Event& e) {
   if (record.is_object() && toNumber(record.value("additional", json())).value_or(0) == 1) candyChance();
   app_.playerInfo.set("recoveryTime", app_.rt.now());
   model.potionNum = std::max(0.0, model.potionNum - 1);
-  app_.playerInfo.set("potion", *toNumber(model.potionNum));
+  app_.playerInfo.set("potion", storedNumber(model.potionNum));
   if (model.potionNum < model.potionLimit) model.startTimer();
   const double every = app_.user_model.num("icon_interval", 20);
   if (every > 0 && std::fmod(visitCollections_, every) == 0) app_.director.createAds(1);

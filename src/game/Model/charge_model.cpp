@@ -84,7 +84,7 @@ void charge_model::catchUp(double awaySeconds) {
   for (double i = 0; i < n; ++i) dispatchEvent({kStartTimerListenerFinishEvent, {{"potionNum", potionNum}}});
 }
 
-void charge_model::storeStock() { app_.playerInfo.set("potion", *toNumber(potionNum)); }
+void charge_model::storeStock() { app_.playerInfo.set("potion", storedNumber(potionNum)); }
 
 json charge_model::loadCache() {
   json list = decodeOutside(app_.lib.readText(kFile).value_or(""));

@@ -1,5 +1,6 @@
 #include "Module/utils.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -167,5 +168,9 @@ json decodeOutside(std::string_view text, std::size_t maxBytes, int maxDepth) {
   }
   return json::parse(text, nullptr, false);
 }
+
+double boundedNumber(double value) { return std::isnan(value) ? 0 : std::clamp(value, -kMostNumber, kMostNumber); }
+
+json storedNumber(double value) { return *toNumber(boundedNumber(value)); }
 
 }  // namespace game

@@ -22,6 +22,13 @@ std::optional<nlohmann::json> toNumber(const nlohmann::json& v);
 inline constexpr std::size_t kOutsideMaxBytes = 8 << 20;
 nlohmann::json decodeOutside(std::string_view text, std::size_t maxBytes = kOutsideMaxBytes, int maxDepth = 64);
 
+// A computed number kept within what a record holds: not-a-number becomes 0, and anything
+// beyond ±kMostNumber (infinities too) the nearest end; `storedNumber` gives it as the record
+// stores it (whole numbers as JSON integers), so a record is never written that does not decode.
+inline constexpr double kMostNumber = 1e15;
+double boundedNumber(double value);
+nlohmann::json storedNumber(double value);
+
 // A record's field as a number (see `toNumber`), or `fallback` when the record is not an object
 // or the field is absent or not a number.
 double numberOf(const nlohmann::json& record, const char* key, double fallback = 0);
