@@ -60,3 +60,19 @@ TEST_F(ProfileTest, AnEmptiedFieldKeepsItsPartOfTheNameAndANoKeepsThePanelOpen) 
   EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.play");
   EXPECT_TRUE(rt.scenes.overlayName().empty()) << "the card is closed";
 }
+
+TEST_F(ProfileTest, TapsOnAClosingNamingPanelAreIgnored) {
+  open();
+  tap("name");
+  auto save = platform::findByValue(rt.display.stagePtr(), "save");
+  ASSERT_TRUE(save);
+  const auto b = save->contentBounds();
+  tap("save");
+  rt.native.answerAlert(1);  // "はい": the panel closes with a 200 ms animation
+  for (int i = 0; i < 3; ++i) {
+    rt.pointerDown((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    rt.pointerUp((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    clock.advance(40);
+  }
+  EXPECT_FALSE(rt.native.alertOpen()) << "no second confirmation from a closing panel";
+}
