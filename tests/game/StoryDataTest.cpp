@@ -150,4 +150,6 @@ TEST_F(StoryDataTest, ASavedListNestedTooDeepFallsBackToTheShippedOne) {
   app->doll_model.init();
   EXPECT_FALSE(app->story_model.data.empty());
   EXPECT_FALSE(app->still_model.data.empty());
+  for (const char* file : {"story_data.txt.bad", "still_data.txt.bad", "doll_data.txt.bad"})
+    EXPECT_TRUE(app->lib.readText(file)) << file << ": the damaged copy is kept";
 }

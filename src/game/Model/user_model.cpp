@@ -112,7 +112,7 @@ std::optional<std::pair<json, json>> user_model::storedAccount() {
   if (!text) return std::nullopt;
   const json p = decodeObject(text);
   if (!p.is_object()) {
-    app_.lib.writeText(file + ".bad", *text, platform::Base::Documents, true);
+    app_.lib.keepAside(file, *text, ".bad", true);
     app_.lib.deleteDocument(file);
     return std::nullopt;
   }
@@ -125,7 +125,7 @@ void user_model::forcedLogout(const std::string& url) {
   loggedOut_ = true;
   const std::string& file = app_.config.userInfoDataFile;
   if (auto text = app_.lib.readText(file)) {
-    app_.lib.writeText(file + ".logout", *text, platform::Base::Documents, true);
+    app_.lib.keepAside(file, *text, ".logout", true);
     app_.lib.deleteDocument(file);
   }
   userInfoData = json::object();

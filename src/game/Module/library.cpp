@@ -40,6 +40,16 @@ int library::writeText(const std::string& name, const std::string& text, Base ba
   return -1;
 }
 
+std::string library::keepAside(const std::string& name, const std::string& text, const std::string& suffix,
+                               bool ownerOnly) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::string copy = name + suffix + (n == 1 ? "" : "-" + std::to_string(n));
+    if (readText(copy) || existsDirectory(copy)) continue;
+    return writeText(copy, text, Base::Documents, ownerOnly) == 0 ? copy : std::string();
+  }
+  return {};
+}
+
 std::optional<std::string> library::readText(const std::string& name, Base base) {
   auto path = rt_.files.resolve(base, name);
   if (!path) return std::nullopt;

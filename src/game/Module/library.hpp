@@ -30,6 +30,11 @@ class library {
   // fails. 0 on success, -1 on failure (reported on the debug output).
   int writeText(const std::string& name, const std::string& text, Base base = Base::Documents, bool ownerOnly = false);
   std::optional<std::string> readText(const std::string& name, Base base = Base::Documents);
+  // Keeps a damaged or replaced file's text beside it as NAME + suffix (NAME + suffix + "-2", …
+  // when that is taken), so no earlier copy is overwritten. The name of the copy, or "" when it
+  // could not be written.
+  std::string keepAside(const std::string& name, const std::string& text, const std::string& suffix = ".bad",
+                        bool ownerOnly = false);
   void createDirectory(const std::string& dirName, Base base = Base::Documents);
   bool existsDirectory(const std::string& dirName, Base base = Base::Documents);
   void deleteDocument(const std::string& docName, const std::string& folder = {});
