@@ -46,17 +46,24 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       imageManager(*this),
       doll_model(*this),
       charge_model(*this),
+      shop_model(*this),
+      transaction(*this),
       footer(*this),
       director(*this),
       avatar_model(*this),
       avatar(*this),
       share(*this),
+      review(*this),
       scenes_(scenes::build(*this)) {
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
   fnetwork.onAdsType = [this](const std::string& placement) { ads.show(placement); };
   fnetwork.onRemotePopup = [this](const json& popup) {
     rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));
   };
+  // The stored profile handled before the login proves nothing; the server's answer does.
+  afterLogin_ = user_model.listen([this](const Event& e) {
+    if (e.name == user_model::kInitListenerEvent && e["type"] != "cacheData") transaction.check();
+  });
   std::error_code ec;
   fs::create_directories(rt.files.dir(platform::Base::Documents), ec);
   fs::create_directories(rt.files.dir(platform::Base::Temporary), ec);

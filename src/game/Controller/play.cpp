@@ -4,6 +4,7 @@
 #include <string>
 
 #include "App.hpp"
+#include "Controller/charge.hpp"
 
 namespace game {
 
@@ -15,10 +16,11 @@ std::string gapNote(double gap) {
 
 }  // namespace
 
-play::play(App& app) : Scene(app, scenes::play), view_(app), response_(app), tutorial_(app) {}
+play::play(App& app) : Scene(app, scenes::play), view_(app), response_(app), recover_(app), tutorial_(app) {}
 
 void play::leave() {
   response_.hide(false);
+  recover_.hide(false);
   tutorial_.hideTutorial();
   view_.destroy();
   mission_.reset();
@@ -34,6 +36,12 @@ void play::enter(Visit& v, const json& params) {
   });
   v.listen(response_, [this](const Event& e) {
     if (e.name == response_view::kTapEvent) response_.hide();
+  });
+  v.listen(recover_, [this](const Event& e) {
+    if (e.name != recover_view::kTapEvent) return;
+    if (e.text("value") == "close") return closeRecover();
+    app_.love_path.charge(e["params"]);
+    app_.rt.native.showAlert("", "キャンディが回復しました", {"OK"}, visit()->guard([this](int) { closeRecover(); }));
   });
   v.listen(tutorial_, [this](const Event& e) {
     if (e.name == tutorial_view::kInitFinishEvent) tutorialReady();
@@ -92,6 +100,11 @@ void play::enter(Visit& v, const json& params) {
       info.save();
     });
   }
+  // The review prompt at stage 4, until it has been answered; a review from here raises the tap
+  // game's limit for its next visit.
+  const double stage = app_.playerInfo.num("storyPhase"), review = app_.playerInfo.num("review");
+  app_.review.follow(v, stage, [this] { raiseChargeLimit(app_, 25, "review"); });
+  if (review != 1 && std::abs(review) < stage && stage == 4) v.after(500, [this] { app_.review.show(*visit()); });
   app_.sound.changeLoop(app_.sound.entry("home"));
   // The daily share offer, once the account is known and the guidance is over; an account answer
   // arriving while home shows asks again (the offer comes once a day either way).
@@ -126,8 +139,21 @@ void play::tapped(const std::string& value) {
   else if (value == "mission") missionTapped();
   else if (value == "video") videoOffer();
   else if (value == "menu") app_.sceneFlow.openOverlay(scenes::profile, {0, {{"current", name()}}});
-  // The recovery panel, the shop and the profile open flows of their own.
+  else if (value == "recover") openRecover();
+  // The shop sells candies and roses.
   else dprint(app_.print, "play: no flow behind", value);
+}
+
+void play::openRecover() {
+  recover_.show(visit()->view);
+  app_.ads.hide();
+  app_.ads.show("recover_interstitial", {{"x", 20}, {"y", 600}, {"width", 600}, {"height", 500}, {"service", "nend"}});
+}
+
+void play::closeRecover() {
+  recover_.hide();
+  app_.ads.remove("recover_interstitial");
+  app_.ads.display();
 }
 
 void play::story() {

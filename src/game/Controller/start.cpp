@@ -69,6 +69,7 @@ void start::resourcesReady() {
   boot_.booted = true;
   resources_->stop();  // a stalled run reports nothing more
   app_.lib.hideModal();
+  app_.lib.createDirectory(transaction::kFolder);
   app_.playerInfo.init();
   app_.strength.init();
   app_.share.check();
@@ -104,6 +105,7 @@ void start::settingsArrived(const Event& e) {
   // Present and neither false nor null: a number, even 0, counts.
   app_.flags.isDeveloped = !wall.is_null() && wall != false;
   if (app_.flags.isDeveloped) app_.ads.show("interstitial");
+  else app_.review.prepare();
   app_.share_data = e["share"];
   goOn();
 }

@@ -22,6 +22,10 @@ std::string cacheName(const std::string& url) {
 }
 }  // namespace
 
+void fetchImage(App& app, const std::string& url, std::function<void(bool present)> done) {
+  app.lib.checkDownload(url, cacheName(url), std::move(done));
+}
+
 platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::string& path, platform::Base base, float x,
                              float y) {
   auto& display = app.rt.display;
@@ -33,7 +37,7 @@ platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::strin
     holder->x = x;
     holder->y = y;
     std::weak_ptr<platform::Group> weak = holder;
-    app.lib.checkDownload(path, cacheName(path), [&app, weak, cached, x, y](bool present) {
+    fetchImage(app, path, [&app, weak, cached, x, y](bool present) {
       auto g = weak.lock();
       if (!g || g->removed() || !present || !cached) return;
       auto pic = app.rt.display.newImage(g.get(), *cached, 0, 0);
@@ -70,6 +74,17 @@ std::shared_ptr<platform::Rect> newBackdrop(App& app, platform::Group* parent, i
   back->isHitTestable = true;
   back->blocksTouches = true;
   return back;
+}
+
+std::shared_ptr<platform::Rect> newShade(App& app, platform::Group* parent, platform::Connections& held, int from,
+                                         platform::easing::Fn ease) {
+  auto shade = newBackdrop(app, parent, 0, 0, 0, from);
+  platform::Tween in;
+  in.alpha = 230.f;
+  in.time = 200;
+  in.easing = ease;
+  held += app.rt.transitions.to(shade, in);
+  return shade;
 }
 
 platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,

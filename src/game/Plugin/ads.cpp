@@ -163,6 +163,13 @@ void ads::remove(const std::string& placement, const json&) {
   showing_ads.erase(placement);
 }
 
+void ads::hide(const std::string& except) {
+  for (const auto& [placement, option] : showing_ads)
+    if (placement != except) hidden[placement] = option;
+}
+
+void ads::display() { hidden.clear(); }
+
 void ads::destroy() { hidden.clear(); }
 
 }  // namespace game

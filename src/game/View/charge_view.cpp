@@ -87,6 +87,7 @@ void charge_view::addButton(const char* picture, const char* value, float x, flo
   auto button = newImage(app_, group_.get(), picture);
   button->x = x;
   button->y = y;
+  button->value = value;
   held_ += button->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
     dispatchEvent({kTapEvent, {{"value", v}}});
