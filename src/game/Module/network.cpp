@@ -81,6 +81,15 @@ const std::vector<std::pair<std::string, std::string>>& MultipartFormData::getHe
   return headers_;
 }
 
+std::optional<double> TransportBackoff::next(platform::Random& jitter) {
+  ++failures_;
+  if (spent_ >= kBudgetMs) return std::nullopt;
+  const double doubled = kRetryMs * std::pow(2.0, std::min(failures_ - 1, 16));
+  const double wait = std::min({doubled, kRetryCapMs, kBudgetMs - spent_});
+  spent_ += wait;
+  return wait * (0.5 + 0.5 * jitter.uniform());
+}
+
 network::network(platform::Runtime& rt, Print& print) : rt_(rt), print_(print) {}
 
 void network::request(const std::string& url, const std::string& method, ListenerFn listener, const json& fields,
@@ -159,17 +168,14 @@ void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpRe
 }
 
 void network::transportFailure(const std::shared_ptr<Pending>& p) {
-  ++p->count1;
-  if (p->backoff >= kTransportBudgetMs) return giveUp(p);
-  const double doubled = kTransportRetryMs * std::pow(2.0, std::min(p->count1 - 1, 16));
-  const double wait = std::min({doubled, kTransportRetryCapMs, kTransportBudgetMs - p->backoff});
-  p->backoff += wait;
-  retry(p, wait * (0.5 + 0.5 * rt_.bookkeeping.uniform()), "transport failure");
+  const auto wait = p->transport.next(rt_.bookkeeping);
+  if (!wait) return giveUp(p);
+  retry(p, *wait, "transport failure");
 }
 
 void network::retry(const std::shared_ptr<Pending>& p, double delayMs, const std::string& why) {
   rt_.trace.line("request retry " + p->method + " " + platform::urlPath(p->url) + " (" + why + ", " +
-                 std::to_string(p->count1) + " transport, " + std::to_string(p->count2) + " status)");
+                 std::to_string(p->transport.failures()) + " transport, " + std::to_string(p->count2) + " status)");
   std::weak_ptr<Pending> weak = p;
   p->retryTimer = rt_.timers.performWithDelay(delayMs, [this, weak](const platform::Timers::Fired&) {
     if (auto live = weak.lock()) attempt(live);
