@@ -81,6 +81,10 @@ TEST_F(CorpusTest, HostileAnswersNeitherCrashNorStopTheGame) {
     std::replace(hostilePath.begin(), hostilePath.end(), '_', '/');
     hostileBody = readAll(file);
     EXPECT_NO_THROW(play());
+    // Neither the pictures nor the hero's comments are needed to play.
+    if (target == "assets_res.php" || target == "resource_avatar.php") {
+      EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+    }
   }
 }
 

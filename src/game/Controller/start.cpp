@@ -47,9 +47,9 @@ void start::fetchResources() {
         watchResources();
         resources_->ResourceManager(text);
       }),
-      visit()->guard([this] {
-        if (!boot_.booted) fetchResources();
-      }));
+      // The pictures are not needed to play (the reader shows them from the server's address),
+      // so a list the server could not give goes on without them rather than asking for ever.
+      visit()->guard([this] { resourcesReady(); }));
 }
 
 void start::watchResources() {
