@@ -80,6 +80,9 @@ TEST_F(LedgerTest, AnIdIsMadeAtTheCurrentSecondWithABookkeepingDrawThatLeavesGam
 TEST_F(LedgerTest, AJournalIsWrittenOncePerDealAndOnlyUnderAPlainName) {
   EXPECT_EQ(app->transaction.save("first", "Deal7"), 0);
   EXPECT_EQ(json::parse(read("deal/Deal7.json")), json({{"transaction_id", "first"}, {"deal_token", "Deal7"}}));
+  EXPECT_EQ(fs::status(documents() / "deal" / "Deal7.json").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write)
+      << "a deal token is a credential";
   EXPECT_EQ(app->transaction.save("second", "Deal7"), -1) << "an existing journal is kept";
   EXPECT_EQ(app->transaction.journaled("Deal7"), "first");
   for (const char* token : {"../Deal7", "a/b", "ab-c", "ab c", ".", "deal\n"}) {

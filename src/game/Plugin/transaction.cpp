@@ -61,7 +61,9 @@ int transaction::save(const std::string& transactionId, const std::string& dealT
   }
   const std::string file = std::string(kFolder) + "/" + dealToken + ".json";
   if (app_.lib.readText(file)) return -1;
-  return app_.lib.writeText(file, json{{"transaction_id", transactionId}, {"deal_token", dealToken}}.dump());
+  // A deal token is a credential: the journal is readable by the owner only.
+  return app_.lib.writeText(file, json{{"transaction_id", transactionId}, {"deal_token", dealToken}}.dump(),
+                            platform::Base::Documents, true);
 }
 
 std::optional<std::string> transaction::journaled(const std::string& dealToken) {
