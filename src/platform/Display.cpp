@@ -195,7 +195,9 @@ void Text::layout() {
   lineHeight_ = fonts.lineHeight(px, bold_);
   float widest = 0;
   for (float w : lineWidths_) widest = std::max(widest, w);
-  w_ = wrapWidth_ > 0 ? wrapWidth_ : widest;
+  // A line that keeps closing punctuation may be wider than the wrap width: the text is as wide
+  // as that line, so nothing of it is cut off.
+  w_ = std::max(wrapWidth_, widest);
   h_ = lineHeight_ * static_cast<float>(lines_.size());
 }
 
