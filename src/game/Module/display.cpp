@@ -5,6 +5,7 @@
 
 #include "App.hpp"
 #include "platform/Crypto.hpp"
+#include "platform/LineBreak.hpp"
 #include "platform/Utf8.hpp"
 
 namespace game {
@@ -133,25 +134,23 @@ Sentence::Sentence(App& app, SentenceOptions options) : app_(app), options_(std:
   group_ = display.newGroup(options_.group);
   group_->x = options_.x;
   group_->y = options_.y;
-  float cx = 0, cy = 0, lineHeight = fonts.lineHeight(px, false);
-  bool lineStart = true;
-  for (const std::string& ch : platform::utf8::split(options_.text)) {
-    if (ch == "\n") {
-      cx = 0;
-      cy += lineHeight + 5;
-      lineStart = true;
-      continue;
+  // Each character goes right after the one before, so a line is as wide as its characters.
+  auto measure = [&](std::string_view piece) {
+    float w = 0;
+    for (const std::string& ch : platform::utf8::split(piece)) w += fonts.measure(ch, px, false);
+    return w;
+  };
+  const float lineHeight = fonts.lineHeight(px, false);
+  float cy = 0;
+  for (const std::string& line : platform::lineBreaker().wrap(options_.text, width, measure)) {
+    float cx = 0;
+    for (const std::string& ch : platform::utf8::split(line)) {
+      auto t = display.newText(group_.get(), ch, cx, cy, options_.fontSize);
+      t->alpha = 0;
+      chars_.push_back(t);
+      cx += fonts.measure(ch, px, false);
     }
-    const float w = fonts.measure(ch, px, false);
-    if (!lineStart && cx + w > width && !platform::utf8::noLineStart(ch)) {
-      cx = 0;
-      cy += lineHeight + 5;
-    }
-    auto t = display.newText(group_.get(), ch, cx, cy, options_.fontSize);
-    t->alpha = 0;
-    chars_.push_back(t);
-    cx += w;
-    lineStart = false;
+    cy += lineHeight + 5;
   }
   fadeFrom(0);
 }

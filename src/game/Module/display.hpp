@@ -58,7 +58,7 @@ struct SentenceOptions {
   std::string text;
   platform::Group* group = nullptr;
   float x = 0, y = 0;
-  std::optional<float> width;  // default: screen width - 100
+  std::optional<float> width;  // lines part between phrases to fit it; default: screen width - 100
   float fontSize = 24;
   double time = 25;  // ms each character takes to fade in
   std::function<void()> listener;  // called once the whole text shows
