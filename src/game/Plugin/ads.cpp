@@ -101,7 +101,8 @@ void ads::playVideo() {
   watched_ = false;
   video_ = display.newGroup(app_.rt.native.layer().get());
   auto shade = display.newRect(video_.get(), 0, 0, W, H);
-  shade->setFillColor(30, 37, 70, 235);
+  // Opaque: nothing of the scene shows through while the video plays.
+  shade->setFillColor(30, 37, 70);
   shade->isHitTestable = true;
   shade->blocksTouches = true;
   // The maker's sister app, as the cross-promotion list names it.
