@@ -291,6 +291,10 @@ TEST_F(ChargeSceneTest, AWatchedVideoFillsTheFieldAndAShareRaisesTheLimit) {
   clock.advance(600);
   ASSERT_EQ(rt.native.topAlertTitle(), "SNSシェア");
   rt.native.answerAlert(1);
+  rt.suspend();
+  clock.advance(11000);
+  rt.resume();
+  clock.frame();
   EXPECT_EQ(rt.native.topAlertTitle(), "☆上限UP☆");
   EXPECT_EQ(app->playerInfo.num("potionLimit"), 30);
   EXPECT_EQ(app->playerInfo.num("twitter"), 1);

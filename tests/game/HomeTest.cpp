@@ -119,6 +119,11 @@ TEST_F(HomeTest, OnceADayAShareEarnsACandy) {
   clock.advance(600);
   ASSERT_EQ(rt.native.topAlertTitle(), "SNSシェア");
   rt.native.answerAlert(1);
+  EXPECT_FALSE(rt.native.alertOpen()) << "paid only once the player is back from the composer";
+  rt.suspend();
+  clock.advance(11000);
+  rt.resume();
+  clock.frame();
   EXPECT_EQ(rt.native.topAlertTitle(), "☆シェア完了☆");
   EXPECT_EQ(app->playerInfo.num("sub_ticket"), 1);
   rt.native.answerAlert(1);
