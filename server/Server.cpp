@@ -49,6 +49,13 @@ constexpr Route kRoutes[] = {
     {"assets/res.php", "GET", [](const Endpoints& e, const Call& c) { return e.resourceList(c.base); }},
     {"sc.php", "GET", [](const Endpoints& e, const Call&) { return e.page("sc.html"); }},
     {"store.php", "GET", [](const Endpoints& e, const Call&) { return e.page("store.html"); }},
+    {"item/get_item.php", "POST", [](const Endpoints& e, const Call& c) { return e.getItem(c.form); }},
+    {"item/consume_unmanaged.php", "POST", [](const Endpoints& e, const Call& c) { return e.consumeUnmanaged(c.form); }},
+    {"deal/restore.php", "POST", [](const Endpoints& e, const Call& c) { return e.restoreDeal(c.form); }},
+    {"incentive/share.php", "POST", [](const Endpoints& e, const Call& c) { return e.shareIncentive(c.form); }},
+    {"incentive/reward.php", "POST", [](const Endpoints& e, const Call& c) { return e.rewardIncentive(c.form); }},
+    {"incentive/review.php", "POST", [](const Endpoints& e, const Call& c) { return e.reviewIncentive(c.form); }},
+    {"resource/reward.php", "GET", [](const Endpoints& e, const Call& c) { return e.rewardList(c.base); }},
     {"line.php", "GET",
      [](const Endpoints&, const Call& c) { return Endpoints::lineRedirect(c.req.get_param_value("line_message")); }},
 };
@@ -88,6 +95,7 @@ std::string printable(std::string_view path) {
 Config checked(Config c) {
   if (c.db.empty()) throw std::runtime_error("no database file configured");
   if (!c.profile_defaults.is_object()) throw std::runtime_error("profile_defaults must be an object");
+  if (c.threads == 0) throw std::runtime_error("threads must be above 0");
   return c;
 }
 
@@ -107,7 +115,8 @@ struct Server::Impl {
   explicit Impl(Config c)
       : config(checked(std::move(c))),
         store(openSqliteStore(config.db)),
-        endpoints(config.profile_defaults, config.content, *store) {
+        endpoints(config.profile_defaults, config.content, *store, config.ledger) {
+    http.new_task_queue = [threads = config.threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(config.max_body);
     // One request per connection: a refused body may be left unread on the socket, and closing
     // keeps it from being taken for a further request. The game sends few requests, so reuse
