@@ -111,6 +111,7 @@ struct Server::Impl {
   httplib::Server http;
   std::thread thread;
   int port = 0;
+  socket_t listening = INVALID_SOCKET;
 
   explicit Impl(Config c)
       : config(checked(std::move(c))),
@@ -125,9 +126,11 @@ struct Server::Impl {
     http.set_keep_alive_timeout(kIdleSeconds);
     // SO_REUSEADDR alone: httplib's default adds SO_REUSEPORT, which would let a second server
     // share the port instead of failing to start.
-    http.set_socket_options([](socket_t sock) {
+    // The socket is kept so start() can lengthen its queue of waiting connections.
+    http.set_socket_options([this](socket_t sock) {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listening = sock;
     });
 
     const std::string underPrefix = std::string(kGamePrefix) + R"([\s\S]*)";
@@ -223,6 +226,9 @@ void Server::start() {
                                       : (http.bind_to_port(c.listen_host, c.listen_port) ? c.listen_port : -1);
   if (port <= 0) throw std::runtime_error("cannot listen on " + c.listen_host + ":" + std::to_string(c.listen_port));
   impl_->port = port;
+  // httplib listens with a queue of 5; every request brings its own connection, so a burst of
+  // clients would overflow it and wait out TCP's retry. Listening again sets a longer queue.
+  ::listen(impl_->listening, SOMAXCONN);
   impl_->thread = std::thread([&http] { http.listen_after_bind(); });
   // stop() only reaches a server already in its accept loop.
   while (!http.is_running()) std::this_thread::yield();
