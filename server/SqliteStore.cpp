@@ -4,7 +4,9 @@
 // writes that arrive together share one transaction and one sync (each in a savepoint of its
 // own, so one that fails leaves the others standing). The SQL stays portable apart from the
 // pragmas; every value is bound, never spliced into the text.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <exception>
@@ -131,6 +133,12 @@ class Query {
 class Connection {
  public:
   Connection(const std::filesystem::path& file, int flags) {
+    // A new database holds every account's token digest: readable by its owner only. SQLite gives
+    // its journal files the database file's mode.
+    if (flags & SQLITE_OPEN_CREATE) {
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) ::close(fd);
+    }
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
