@@ -82,6 +82,16 @@ App::LogLink::LogLink(platform::Runtime& runtime, Print& print) : rt(runtime) {
 
 App::LogLink::~LogLink() { rt.log.setSink({}); }
 
+void App::accountRenewed() {
+  const std::string& file = config.userInfoDataFile;
+  if (auto text = lib.readText(file)) {
+    lib.keepAside(file, *text, ".renewed", true);
+    lib.deleteDocument(file);
+  }
+  rt.native.showAlert("☆アカウント更新☆", "サーバーのデータが読めなくなったため、アカウントを新しくしました。\nストーリーの進み具合はそのままです。",
+                      {"OK"});
+}
+
 void App::run() {
   notification.init({config.push_app_key, config.push_sender_id});
   // What writes cut off by a kill left behind.

@@ -96,6 +96,9 @@ struct App {
   // The entry steps after the configuration: start the plugins, empty the temporary
   // directory of files, go to the start scene.
   void run();
+  // The embedded server had to start over on a fresh database: the stored account is kept aside
+  // (a new one is registered at start, the player record stays) and the player is told once.
+  void accountRenewed();
   // A scene or overlay of the table by name (see Controller/scenes.hpp), or null.
   Scene* scene(const std::string& name) const;
 
