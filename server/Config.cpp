@@ -39,6 +39,57 @@ std::size_t positiveSize(const json& v, const char* key) {
   return v.get<std::size_t>();
 }
 
+std::int64_t wholeIn(const json& v, const std::string& key, std::int64_t least, std::int64_t most) {
+  if (!v.is_number_integer() || v.get<std::int64_t>() < least || v.get<std::int64_t>() > most)
+    throw ConfigError(key + " must be a whole number from " + std::to_string(least) + " to " + std::to_string(most));
+  return v.get<std::int64_t>();
+}
+
+const json& object(const json& v, const std::string& key) {
+  if (!v.is_object()) throw ConfigError(key + " must be an object");
+  return v;
+}
+
+constexpr std::int64_t kMostItems = 1'000'000;
+constexpr std::int64_t kMostSeconds = 366 * 24 * 3600;
+constexpr std::int64_t kMostOffset = 14 * 3600;
+
+ShareRule shareFrom(const json& v, const std::string& name, ShareRule rule) {
+  for (const auto& [key, value] : object(v, name).items()) {
+    const std::string where = name + "." + key;
+    if (key == "items") {
+      rule.items = wholeIn(value, where, 1, kMostItems);
+    } else if (key == "daily_limit") {
+      rule.daily_limit = wholeIn(value, where, 0, kMostItems);
+    } else if (key == "cooldown") {
+      rule.cooldown = wholeIn(value, where, 0, kMostSeconds);
+    } else {
+      throw ConfigError("unknown key \"" + where + "\"");
+    }
+  }
+  return rule;
+}
+
+LedgerSettings ledgerFrom(const json& v, LedgerSettings s) {
+  for (const auto& [key, value] : object(v, "ledger").items()) {
+    if (key == "start_items") {
+      s.start_items = wholeIn(value, "ledger.start_items", 0, kMostItems);
+    } else if (key == "review_items") {
+      s.review_items = wholeIn(value, "ledger.review_items", 1, kMostItems);
+    } else if (key == "day_utc_offset") {
+      s.day_utc_offset = wholeIn(value, "ledger.day_utc_offset", -kMostOffset, kMostOffset);
+    } else if (key == "shares") {
+      for (const auto& [name, rule] : object(value, "ledger.shares").items()) {
+        if (name.empty()) throw ConfigError("ledger.shares: a type needs a name");
+        s.shares[name] = shareFrom(rule, "ledger.shares." + name, s.shares[name]);
+      }
+    } else {
+      throw ConfigError("unknown key \"ledger." + key + "\"");
+    }
+  }
+  return s;
+}
+
 }  // namespace
 
 Config Config::fromFile(const fs::path& file) {
@@ -72,6 +123,10 @@ Config Config::fromFile(const fs::path& file) {
       } else if (key == "log_requests") {
         if (!v.is_boolean()) throw ConfigError("log_requests must be true or false");
         c.log_requests = v.get<bool>();
+      } else if (key == "threads") {
+        c.threads = static_cast<std::size_t>(wholeIn(v, "threads", 1, 1024));
+      } else if (key == "ledger") {
+        c.ledger = ledgerFrom(v, c.ledger);
       } else if (key == "public_url") {
         c.public_url = text(v, "public_url");
         if (!(c.public_url.starts_with("http://") || c.public_url.starts_with("https://")) || !c.public_url.ends_with("/"))

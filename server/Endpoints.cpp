@@ -1,38 +1,19 @@
 #include "server/Endpoints.hpp"
 
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
 
+#include "server/FormFields.hpp"
 #include "server/Token.hpp"
 
 namespace server {
 namespace {
 
 using nlohmann::json;
-
-constexpr std::string_view kInvalidAccount = "invalid account";
-
-Reply jsonReply(const json& body) { return {200, body.dump()}; }
-
-const std::string* field(const Form& form, std::string_view name) {
-  const auto it = form.find(name);
-  return it == form.end() ? nullptr : &it->second;
-}
-
-// A whole number written as plain decimal digits, no sign or spaces.
-std::optional<std::int64_t> wholeNumber(const std::string* text) {
-  constexpr std::size_t kMaxDigits = 18;  // always fits in 64 bits
-  if (!text || text->empty() || text->size() > kMaxDigits) return std::nullopt;
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (ec != std::errc() || end != text->data() + text->size() || (*text)[0] == '-') return std::nullopt;
-  return value;
-}
 
 // A file name of letters, digits, '.', '_' and '-' that does not start with a dot.
 bool plainName(std::string_view name) {
@@ -54,18 +35,22 @@ void replaceBase(json& value, std::string_view base) {
   }
 }
 
-std::int64_t nowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 Reply errorReply(int status, std::string_view reason) {
   return {status, json{{"result", "error"}, {"reason", reason}}.dump()};
 }
 
-Endpoints::Endpoints(json profileSettings, std::filesystem::path content, Store& store)
-    : profileSettings_(std::move(profileSettings)), content_(std::move(content)), store_(store) {}
+std::int64_t systemSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+Endpoints::Endpoints(json profileSettings, std::filesystem::path content, Store& store, LedgerSettings ledger, Clock clock)
+    : profileSettings_(std::move(profileSettings)),
+      content_(std::move(content)),
+      store_(store),
+      ledger_(std::move(ledger)),
+      clock_(std::move(clock)) {}
 
 Reply Endpoints::registerUser(const Form& form) const {
   DeviceInfo device;
@@ -80,7 +65,7 @@ Reply Endpoints::registerUser(const Form& form) const {
     *slot = *value;
   }
   const std::string token = token::generate();
-  const std::int64_t uid = store_.createUser(token::hash(token), device, nowSeconds());
+  const std::int64_t uid = store_.createUser(token::hash(token), device, clock_(), ledger_.start_items);
   const auto user = store_.findUser(uid);
   if (!user) throw std::runtime_error("a new user vanished");
   return jsonReply({{"result", "success"}, {"type", "register"}, {"profile", profile(*user, token)}});

@@ -2,6 +2,7 @@
 // What each of the game's routes answers, apart from HTTP: a form in, a status and a JSON
 // body out.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/LedgerSettings.hpp"
 #include "server/Store.hpp"
 
 namespace server {
@@ -39,9 +41,14 @@ inline constexpr std::size_t kMaxStoredField = 256;
 inline constexpr std::int64_t kFirstStory = 1;
 inline constexpr std::int64_t kLastStory = 17;
 
+// Seconds since the epoch; the endpoints take their time from one so tests can move it.
+using Clock = std::function<std::int64_t()>;
+std::int64_t systemSeconds();
+
 class Endpoints {
  public:
-  Endpoints(nlohmann::json profileSettings, std::filesystem::path content, Store& store);
+  Endpoints(nlohmann::json profileSettings, std::filesystem::path content, Store& store, LedgerSettings ledger = {},
+            Clock clock = systemSeconds);
 
   Reply registerUser(const Form& form) const;
   Reply login(const Form& form) const;
@@ -59,6 +66,19 @@ class Endpoints {
   // Passes a message on to the LINE app: a redirect to its text link.
   static Reply lineRedirect(std::string_view message);
 
+  // The rose ledger (every one checks uid and token). A new deal token with the counts.
+  Reply getItem(const Form& form) const;
+  // Spends one rose against a deal token.
+  Reply consumeUnmanaged(const Form& form) const;
+  // Whether a deal the device still journals is settled, and whether it was consumed.
+  Reply restoreDeal(const Form& form) const;
+  // The grants: a timestamped share type, a reward product, the review.
+  Reply shareIncentive(const Form& form) const;
+  Reply rewardIncentive(const Form& form) const;
+  Reply reviewIncentive(const Form& form) const;
+  // The reward products (reward.json) with "{base}" replaced, or "[]".
+  Reply rewardList(std::string_view base) const;
+
  private:
   // The user named by the form's uid when its token matches; nothing otherwise.
   std::optional<User> authenticate(const Form& form) const;
@@ -67,10 +87,14 @@ class Endpoints {
   std::optional<nlohmann::json> contentJson(std::string_view file, std::string_view base) const;
   std::optional<std::string> contentFile(const std::filesystem::path& file) const;
   nlohmann::json profile(const User& user, std::string_view token) const;
+  // Pays a grant to an authenticated form's account and answers the outcome.
+  Reply granted(const User& user, const Grant& grant) const;
 
   nlohmann::json profileSettings_;
   std::filesystem::path content_;
   Store& store_;
+  LedgerSettings ledger_;
+  Clock clock_;
 };
 
 }  // namespace server

@@ -49,6 +49,13 @@ constexpr Route kRoutes[] = {
     {"assets/res.php", "GET", [](const Endpoints& e, const Call& c) { return e.resourceList(c.base); }},
     {"sc.php", "GET", [](const Endpoints& e, const Call&) { return e.page("sc.html"); }},
     {"store.php", "GET", [](const Endpoints& e, const Call&) { return e.page("store.html"); }},
+    {"item/get_item.php", "POST", [](const Endpoints& e, const Call& c) { return e.getItem(c.form); }},
+    {"item/consume_unmanaged.php", "POST", [](const Endpoints& e, const Call& c) { return e.consumeUnmanaged(c.form); }},
+    {"deal/restore.php", "POST", [](const Endpoints& e, const Call& c) { return e.restoreDeal(c.form); }},
+    {"incentive/share.php", "POST", [](const Endpoints& e, const Call& c) { return e.shareIncentive(c.form); }},
+    {"incentive/reward.php", "POST", [](const Endpoints& e, const Call& c) { return e.rewardIncentive(c.form); }},
+    {"incentive/review.php", "POST", [](const Endpoints& e, const Call& c) { return e.reviewIncentive(c.form); }},
+    {"resource/reward.php", "GET", [](const Endpoints& e, const Call& c) { return e.rewardList(c.base); }},
     {"line.php", "GET",
      [](const Endpoints&, const Call& c) { return Endpoints::lineRedirect(c.req.get_param_value("line_message")); }},
 };
@@ -88,6 +95,7 @@ std::string printable(std::string_view path) {
 Config checked(Config c) {
   if (c.db.empty()) throw std::runtime_error("no database file configured");
   if (!c.profile_defaults.is_object()) throw std::runtime_error("profile_defaults must be an object");
+  if (c.threads == 0) throw std::runtime_error("threads must be above 0");
   return c;
 }
 
@@ -103,11 +111,13 @@ struct Server::Impl {
   httplib::Server http;
   std::thread thread;
   int port = 0;
+  socket_t listening = INVALID_SOCKET;
 
   explicit Impl(Config c)
       : config(checked(std::move(c))),
         store(openSqliteStore(config.db)),
-        endpoints(config.profile_defaults, config.content, *store) {
+        endpoints(config.profile_defaults, config.content, *store, config.ledger) {
+    http.new_task_queue = [threads = config.threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(config.max_body);
     // One request per connection: a refused body may be left unread on the socket, and closing
     // keeps it from being taken for a further request. The game sends few requests, so reuse
@@ -116,9 +126,11 @@ struct Server::Impl {
     http.set_keep_alive_timeout(kIdleSeconds);
     // SO_REUSEADDR alone: httplib's default adds SO_REUSEPORT, which would let a second server
     // share the port instead of failing to start.
-    http.set_socket_options([](socket_t sock) {
+    // The socket is kept so start() can lengthen its queue of waiting connections.
+    http.set_socket_options([this](socket_t sock) {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listening = sock;
     });
 
     const std::string underPrefix = std::string(kGamePrefix) + R"([\s\S]*)";
@@ -214,6 +226,9 @@ void Server::start() {
                                       : (http.bind_to_port(c.listen_host, c.listen_port) ? c.listen_port : -1);
   if (port <= 0) throw std::runtime_error("cannot listen on " + c.listen_host + ":" + std::to_string(c.listen_port));
   impl_->port = port;
+  // httplib listens with a queue of 5; every request brings its own connection, so a burst of
+  // clients would overflow it and wait out TCP's retry. Listening again sets a longer queue.
+  ::listen(impl_->listening, SOMAXCONN);
   impl_->thread = std::thread([&http] { http.listen_after_bind(); });
   // stop() only reaches a server already in its accept loop.
   while (!http.is_running()) std::this_thread::yield();

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/LedgerSettings.hpp"
+
 namespace server {
 
 // The settings every profile answers unless the config overrides them.
@@ -22,12 +24,16 @@ struct Config {
   std::size_t max_body = 64 * 1024;
   std::size_t max_field = 8 * 1024;
   bool log_requests = true;
+  // Requests served at once; each waits for its write to reach the disk, and writes that wait
+  // together share one sync.
+  std::size_t threads = 64;
+  LedgerSettings ledger;
   // The address the game reaches the server at, ending in the game's prefix and '/'; it is
   // written into the resource list and the ad settings. Empty: taken from each request's Host.
   std::string public_url;
 
   // Reads a JSON object of the keys above; keys left out keep their defaults, and
-  // profile_defaults overrides single settings. Relative paths are taken from the file's
+  // profile_defaults and ledger override single settings (ledger.shares single keys of a type). Relative paths are taken from the file's
   // folder. Throws std::runtime_error naming the file and the problem.
   static Config fromFile(const std::filesystem::path& file);
 };

@@ -18,21 +18,72 @@ struct User {
   std::int64_t uid = 0;
   std::string token_hash;
   std::int64_t login_num = 0;
-  std::int64_t item = 0;
-  std::int64_t story_id = 0;  // 0 until the player picks a story
-  std::int64_t created = 0;   // seconds since the epoch
+  std::int64_t item = 0;           // roses
+  std::int64_t consume_count = 0;  // roses consumed so far
+  std::int64_t story_id = 0;       // 0 until the player picks a story
+  std::int64_t created = 0;        // seconds since the epoch
   DeviceInfo device;
 };
+
+// Why a change of a rose count was not made.
+enum class Refusal { none, not_enough, deal_spent, unknown_deal, daily_limit, too_soon };
+
+// What a change of a rose count came to. A repeated transaction id answers the first outcome
+// (with the account's counts as they now stand) and changes nothing.
+struct Change {
+  Refusal refusal = Refusal::none;
+  std::int64_t item = 0;  // the account's roses after the call
+  std::int64_t consume_count = 0;
+  std::string next_deal_token;  // a consumption's next deal
+};
+
+// One rose spent against a deal the account holds; the deal is used up, next_deal_token opens.
+struct Consumption {
+  std::string transaction_id;
+  std::string deal_token;
+  std::string next_deal_token;
+  std::int64_t time = 0;
+};
+
+// How often grants of one reason may come: at most per_day since day_start, and cooldown
+// seconds apart.
+struct Quota {
+  std::int64_t per_day = 0;
+  std::int64_t day_start = 0;
+  std::int64_t cooldown = 0;
+};
+
+// Roses given to an account. The transaction id names the grant: the same one twice pays once.
+struct Grant {
+  std::string transaction_id;
+  std::string reason;
+  std::int64_t items = 0;
+  std::int64_t time = 0;
+  std::optional<Quota> quota;
+};
+
+// What settling a deal found: it had been consumed, or it was still open and is now void (no
+// consumption can use it any more), or the account never held it.
+enum class Settled { consumed, voided, unknown };
 
 class Store {
  public:
   virtual ~Store() = default;
-  // Adds a user and answers its fresh uid.
-  virtual std::int64_t createUser(const std::string& tokenHash, const DeviceInfo& device, std::int64_t created) = 0;
+  // Adds a user holding startItems roses and answers its fresh uid.
+  virtual std::int64_t createUser(const std::string& tokenHash, const DeviceInfo& device, std::int64_t created,
+                                  std::int64_t startItems) = 0;
   virtual std::optional<User> findUser(std::int64_t uid) = 0;
   // Counts one more login and answers the user as it now stands.
   virtual std::optional<User> recordLogin(std::int64_t uid) = 0;
   virtual void setStory(std::int64_t uid, std::int64_t storyId) = 0;
+
+  // The rose ledger. Every change of a count is one transaction that writes a ledger row beside
+  // the new count; a count never goes below zero. The uid must name a user.
+  // Opens a one-use deal for the account and answers its counts.
+  virtual Change openDeal(std::int64_t uid, const std::string& dealToken, std::int64_t time) = 0;
+  virtual Change consume(std::int64_t uid, const Consumption& consumption) = 0;
+  virtual Change grant(std::int64_t uid, const Grant& grant) = 0;
+  virtual Settled settleDeal(std::int64_t uid, const std::string& dealToken) = 0;
 };
 
 // Opens (creating when missing) a SQLite database in WAL mode; throws std::runtime_error.

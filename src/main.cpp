@@ -19,13 +19,26 @@ namespace {
 constexpr double kDefaultHeadlessSeconds = 3;
 
 // The server address the game talks to: the one given, or the embedded server's.
-std::string serverAddress(const platform::Settings& s, std::unique_ptr<server::Server>& embedded) {
+std::string serverAddress(const platform::Settings& s, std::unique_ptr<server::Server>& embedded, bool& renewed) {
   if (!s.server.empty()) return s.server.back() == '/' ? s.server : s.server + "/";
   server::Config config;
   config.db = s.documents / "solvane-server.db";
   config.content = SOLVANE_SERVER_CONTENT_DIR;
   config.log_requests = s.debug;
-  embedded = std::make_unique<server::Server>(config);
+  try {
+    embedded = std::make_unique<server::Server>(config);
+  } catch (const std::runtime_error& e) {
+    // A damaged database must not keep the player out: it is kept aside and a fresh one made.
+    std::cerr << "solvane: " << e.what() << "; kept aside, the game server starts afresh\n";
+    int n = 1;
+    while (std::filesystem::exists(config.db.string() + ".bad-" + std::to_string(n))) ++n;
+    for (const char* part : {"", "-wal", "-shm"}) {
+      std::error_code ec;
+      std::filesystem::rename(config.db.string() + part, config.db.string() + ".bad-" + std::to_string(n) + part, ec);
+    }
+    renewed = true;
+    embedded = std::make_unique<server::Server>(config);
+  }
   embedded->start();
   return "http://127.0.0.1:" + std::to_string(embedded->port()) + "/";
 }
@@ -134,9 +147,11 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(settings.documents, ec);
     std::unique_ptr<server::Server> embedded;
-    const std::string address = serverAddress(settings, embedded);
+    bool renewed = false;
+    const std::string address = serverAddress(settings, embedded, renewed);
     platform::Runtime rt(settings);
     game::App app(rt, address, settings.debug);
+    if (renewed) app.accountRenewed();
     if (settings.headless) return runHeadless(rt, app, settings, launched);
     try {
       return runWindow(rt, app, settings, launched);

@@ -130,6 +130,18 @@ const char* const kFixedFiles[] = {
     "Audio/avatar/6.mp3",
 };
 
+// The height a PNG file's header gives, or -1 when it is not a PNG.
+long pngHeight(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[24] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return -1;
+  return (long{head[20]} << 24) | (long{head[21]} << 16) | (long{head[22]} << 8) | long{head[23]};
+}
+
+// The reader centres portraits on the 1136-high screen: one at least as high runs on past the
+// screen's bottom edge, so no cut-off end of the figure shows.
+constexpr long kScreenHeight = 1136;
+
 struct Checker {
   fs::path resources, server;
   std::set<std::string> portraits;  // every portrait name the story uses
@@ -353,7 +365,13 @@ struct Checker {
         continue;
       }
       series = e["num"];
-      for (int n = 1; n <= series; ++n) exists(server / "assets" / (std::to_string(n) + ".png"), who);
+      for (int n = 1; n <= series; ++n) {
+        const fs::path portrait = server / "assets" / (std::to_string(n) + ".png");
+        exists(portrait, who);
+        if (const long h = pngHeight(portrait); h >= 0 && h < kScreenHeight)
+          problem(portrait.string() + ": " + std::to_string(h) + " high, lower than the screen (" +
+                  std::to_string(kScreenHeight) + ")");
+      }
     }
     if (series == 0) return problem("res.json: no portrait series (documentsImage for \"person\")");
     for (const std::string& p : portraits)

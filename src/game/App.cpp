@@ -46,17 +46,24 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       imageManager(*this),
       doll_model(*this),
       charge_model(*this),
+      shop_model(*this),
+      transaction(*this),
       footer(*this),
       director(*this),
       avatar_model(*this),
       avatar(*this),
       share(*this),
+      review(*this),
       scenes_(scenes::build(*this)) {
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
   fnetwork.onAdsType = [this](const std::string& placement) { ads.show(placement); };
   fnetwork.onRemotePopup = [this](const json& popup) {
     rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));
   };
+  // The stored profile handled before the login proves nothing; the server's answer does.
+  afterLogin_ = user_model.listen([this](const Event& e) {
+    if (e.name == user_model::kInitListenerEvent && e["type"] != "cacheData") transaction.check();
+  });
   std::error_code ec;
   fs::create_directories(rt.files.dir(platform::Base::Documents), ec);
   fs::create_directories(rt.files.dir(platform::Base::Temporary), ec);
@@ -75,8 +82,21 @@ App::LogLink::LogLink(platform::Runtime& runtime, Print& print) : rt(runtime) {
 
 App::LogLink::~LogLink() { rt.log.setSink({}); }
 
+void App::accountRenewed() {
+  const std::string& file = config.userInfoDataFile;
+  if (auto text = lib.readText(file)) {
+    lib.keepAside(file, *text, ".renewed", true);
+    lib.deleteDocument(file);
+  }
+  rt.native.showAlert("☆アカウント更新☆", "サーバーのデータが読めなくなったため、アカウントを新しくしました。\nストーリーの進み具合はそのままです。",
+                      {"OK"});
+}
+
 void App::run() {
   notification.init({config.push_app_key, config.push_sender_id});
+  // What writes cut off by a kill left behind.
+  if (const int stale = platform::Files::removeStaleTemporaries(rt.files.dir(platform::Base::Documents)))
+    dprint(print, "removed " + std::to_string(stale) + " unfinished writes");
   sound.init();
   // Files in the temporary directory last one run; its folders stay.
   std::error_code ec;

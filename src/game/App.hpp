@@ -10,6 +10,7 @@
 #include "Controller/imageManager.hpp"
 #include "Controller/playerInfo.hpp"
 #include "Controller/point.hpp"
+#include "Controller/review.hpp"
 #include "Controller/scenes.hpp"
 #include "Controller/sound.hpp"
 #include "Controller/ticket.hpp"
@@ -18,6 +19,7 @@
 #include "Model/doll_model.hpp"
 #include "Model/mission_model.hpp"
 #include "Model/screen_model.hpp"
+#include "Model/shop_model.hpp"
 #include "Model/select_action_model.hpp"
 #include "Model/still_model.hpp"
 #include "Model/story_model.hpp"
@@ -31,6 +33,7 @@
 #include "Plugin/analytics.hpp"
 #include "Plugin/notification.hpp"
 #include "Plugin/share.hpp"
+#include "Plugin/transaction.hpp"
 #include "View/avatar.hpp"
 #include "View/footer.hpp"
 #include "main_config.hpp"
@@ -79,6 +82,8 @@ struct App {
   game::imageManager imageManager;
   game::doll_model doll_model;
   game::charge_model charge_model;
+  game::shop_model shop_model;
+  game::transaction transaction;
   game::footer footer;
   game::director director;
   game::avatar_model avatar_model;
@@ -86,15 +91,21 @@ struct App {
   // The share texts per share type, from the ad settings; null until they arrive.
   json share_data;
   game::share share;
+  game::review review;
 
   // The entry steps after the configuration: start the plugins, empty the temporary
   // directory of files, go to the start scene.
   void run();
+  // The embedded server had to start over on a fresh database: the stored account is kept aside
+  // (a new one is registered at start, the player record stays) and the player is told once.
+  void accountRenewed();
   // A scene or overlay of the table by name (see Controller/scenes.hpp), or null.
   Scene* scene(const std::string& name) const;
 
  private:
   std::map<std::string, std::unique_ptr<Scene>> scenes_;
+  // Settles the ledger's journals after every login, however late its answer comes.
+  platform::Connection afterLogin_;
 };
 
 }  // namespace game

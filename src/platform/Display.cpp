@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "Fonts.hpp"
+#include "LineBreak.hpp"
 #include "Log.hpp"
-#include "Utf8.hpp"
 
 namespace platform {
 
@@ -173,29 +173,16 @@ void Text::setText(std::string text) {
 void Text::layout() {
   Fonts& fonts = display_.fonts();
   const int px = static_cast<int>(std::lround(size_));
-  lines_.clear();
   lineWidths_.clear();
   picture_.reset();
-  std::string line;
-  auto flush = [&] {
-    lineWidths_.push_back(fonts.measure(line, px, bold_));
-    lines_.push_back(std::move(line));
-    line.clear();
-  };
-  for (const std::string& ch : utf8::split(text_)) {
-    if (ch == "\n") {
-      flush();
-      continue;
-    }
-    if (wrapWidth_ > 0 && !line.empty() && !utf8::noLineStart(ch) && fonts.measure(line + ch, px, bold_) > wrapWidth_)
-      flush();
-    line += ch;
-  }
-  flush();
+  lines_ = lineBreaker().wrap(text_, wrapWidth_, [&](std::string_view s) { return fonts.measure(s, px, bold_); });
+  for (const std::string& line : lines_) lineWidths_.push_back(fonts.measure(line, px, bold_));
   lineHeight_ = fonts.lineHeight(px, bold_);
   float widest = 0;
   for (float w : lineWidths_) widest = std::max(widest, w);
-  w_ = wrapWidth_ > 0 ? wrapWidth_ : widest;
+  // A line that keeps closing punctuation may be wider than the wrap width: the text is as wide
+  // as that line, so nothing of it is cut off.
+  w_ = std::max(wrapWidth_, widest);
   h_ = lineHeight_ * static_cast<float>(lines_.size());
 }
 

@@ -202,7 +202,7 @@ class Circle : public Shape {
 enum class Align { Left, Center, Right };
 
 // Single-line text, or wrapped at `wrapWidth` when it is above 0. Lines break at "\n" and,
-// when wrapping, between any two characters (Japanese has no spaces between words).
+// when wrapping, where the shared LineBreaker allows (between phrases).
 class Text : public DisplayObject {
  public:
   Text(Display& display, std::string text, float size, bool bold, float wrapWidth, Align align);

@@ -23,9 +23,17 @@ class Files {
   std::optional<std::filesystem::path> resolve(Base base, std::string_view relative) const;
 
   // Replaces the file's content through a temporary file beside it and a rename, so a crash
-  // leaves either the old or the new content. Returns false on any failure.
+  // leaves either the old or the new content; the folder is synced after the rename. Something
+  // other than a file where the file should be (a folder, a pipe) is moved aside as NAME.bad
+  // first. Returns false on any failure.
   static bool writeAtomic(const std::filesystem::path& file, std::string_view text, bool ownerOnly = false);
+  // Appends one piece of text to a file (made when missing), never through a link.
+  static bool append(const std::filesystem::path& file, std::string_view text);
+  // A regular file's content; nothing for a link, a folder, a pipe or a file that cannot be read.
   static std::optional<std::string> read(const std::filesystem::path& file);
+  // Removes what interrupted atomic writes left in `folder` and its subfolders (NAME.tmp-PID-N of
+  // processes no longer running). Returns how many were removed.
+  static int removeStaleTemporaries(const std::filesystem::path& folder);
 
  private:
   std::filesystem::path documents_, temporary_, resource_;

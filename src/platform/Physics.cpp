@@ -40,17 +40,59 @@ void follow(DisplayObject& o, const b2Body& body, bool turn) {
 }
 }  // namespace
 
-Physics::Physics() = default;
+// The pairs of bodies that overlapped when the later one was added: they do not collide until
+// they have come apart.
+class Physics::Overlaps : public b2ContactFilter {
+ public:
+  std::vector<std::pair<b2Body*, b2Body*>> pairs;
+
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    return !has(a->GetBody(), b->GetBody()) && b2ContactFilter::ShouldCollide(a, b);
+  }
+  bool has(b2Body* a, b2Body* b) const {
+    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+      return (p.first == a && p.second == b) || (p.first == b && p.second == a);
+    });
+  }
+  // Drops the pairs that are apart now; their bodies meet again from the next step on.
+  void release() {
+    for (auto it = pairs.begin(); it != pairs.end();) {
+      if (overlap(*it->first, *it->second)) {
+        ++it;
+        continue;
+      }
+      it->first->GetFixtureList()->Refilter();
+      it = pairs.erase(it);
+    }
+  }
+  static bool overlap(const b2Body& a, const b2Body& b) {
+    const b2Fixture* fa = a.GetFixtureList();
+    const b2Fixture* fb = b.GetFixtureList();
+    return b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, a.GetTransform(), b.GetTransform());
+  }
+};
+
+Physics::Physics() : overlaps_(std::make_unique<Overlaps>()) {}
 Physics::~Physics() = default;
 
 void Physics::start() {
   if (world_) return;
   world_ = std::make_unique<b2World>(b2Vec2(gx_, gy_));
+  world_->SetContactFilter(overlaps_.get());
 }
 
 void Physics::stop() {
   bodies_.clear();
+  overlaps_->pairs.clear();
   world_.reset();
+}
+
+void Physics::forget(b2Body* body) {
+  auto& pairs = overlaps_->pairs;
+  pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                             [body](const auto& p) { return p.first == body || p.second == body; }),
+              pairs.end());
+  world_->DestroyBody(body);
 }
 
 void Physics::setGravity(float gx, float gy) {
@@ -96,6 +138,10 @@ BodyHandle Physics::addBody(const ObjectPtr& obj, BodyType type, BodyOptions opt
   // under 1 m/s as dead, which slowly brings a crowd of bouncing bodies to a halt.
   if (opts.bounce >= 1) fixture.restitutionThreshold = 0;
   body->CreateFixture(&fixture);
+  if (opts.passesThroughOverlaps && type == BodyType::Dynamic)
+    for (const Body& other : bodies_)
+      if (other.body->GetType() == b2_dynamicBody && Overlaps::overlap(*body, *other.body))
+        overlaps_->pairs.emplace_back(body, other.body);
 
   bodies_.push_back({nextHandle_, obj, body});
   return nextHandle_++;
@@ -103,7 +149,7 @@ BodyHandle Physics::addBody(const ObjectPtr& obj, BodyType type, BodyOptions opt
 
 void Physics::removeBody(const DisplayObject& obj) {
   if (auto it = findBody(bodies_, obj); it != bodies_.end()) {
-    world_->DestroyBody(it->body);
+    forget(it->body);
     bodies_.erase(it);
   }
 }
@@ -125,9 +171,10 @@ bool Physics::step() {
       ++it;
       continue;
     }
-    world_->DestroyBody(it->body);
+    forget(it->body);
     it = bodies_.erase(it);
   }
+  overlaps_->release();
   if (!awake()) return false;
   world_->Step(kTimeStep, kVelocityIterations, kPositionIterations);
   for (const Body& b : bodies_)

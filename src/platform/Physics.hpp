@@ -24,6 +24,10 @@ struct BodyOptions {
   float radius = 0;       // above 0: a circle of this radius (content units) instead of the box
   bool fixedRotation = false;
   bool sleeps = true;     // false: never put to rest, for bodies meant to drift for ever
+  // Passes through the dynamic bodies it overlaps when added until each of them is apart from it,
+  // so that a crowd placed on one spot spreads by its own motion instead of being forced apart,
+  // which can jam overlapping bodies against walls for good.
+  bool passesThroughOverlaps = false;
 };
 
 // Names one body for as long as it lives; 0 is no body. Handles are never reused.
@@ -73,7 +77,10 @@ class Physics {
     WeakObject obj;
     b2Body* body;
   };
+  class Overlaps;
+  void forget(b2Body* body);
   float gx_ = 0, gy_ = 9.8f;
+  std::unique_ptr<Overlaps> overlaps_;  // declared before the world, which refers to it
   std::unique_ptr<b2World> world_;
   std::vector<Body> bodies_;
   BodyHandle nextHandle_ = 1;

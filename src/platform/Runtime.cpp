@@ -61,20 +61,23 @@ Connection Runtime::addFrameListener(std::function<void(double)> fn) { return fr
 
 Connection Runtime::addSystemListener(std::function<void(SystemEvent)> fn) { return system_.add(std::move(fn)); }
 
-void Runtime::suspend() {
-  if (suspended_) return;
-  suspended_ = true;
-  trace.line("system suspend");
-  system_.each([](auto& fn) { fn(SystemEvent::Suspend); });
+bool Runtime::change(bool& state, bool to, const char* line, SystemEvent e) {
+  if (state == to) return false;
+  state = to;
+  trace.line(line);
+  system_.each([e](auto& fn) { fn(e); });
+  return true;
 }
 
+void Runtime::suspend() { change(suspended_, true, "system suspend", SystemEvent::Suspend); }
+
 void Runtime::resume() {
-  if (!suspended_) return;
-  suspended_ = false;
-  trace.line("system resume");
-  system_.each([](auto& fn) { fn(SystemEvent::Resume); });
-  dirty_ = true;
+  if (change(suspended_, false, "system resume", SystemEvent::Resume)) dirty_ = true;
 }
+
+void Runtime::loseFocus() { change(unfocused_, true, "system focus-lost", SystemEvent::FocusLost); }
+
+void Runtime::gainFocus() { change(unfocused_, false, "system focus-gained", SystemEvent::FocusGained); }
 
 void Runtime::requestExit() {
   if (exit_) return;

@@ -30,7 +30,10 @@ namespace platform {
 
 class Painter;
 
-enum class SystemEvent { Suspend, Resume, Exit };
+// Suspend and resume: the app goes to the background and comes back, its clock standing still
+// meanwhile. FocusLost and FocusGained: another window came in front of the game's and went (a
+// browser the game opened); the game runs on meanwhile.
+enum class SystemEvent { Suspend, Resume, Exit, FocusLost, FocusGained };
 
 class Runtime {
  public:
@@ -80,11 +83,13 @@ class Runtime {
 
   // Per-frame callbacks, called after timers, transitions and the physics step with the app clock.
   Connection addFrameListener(std::function<void(double appMs)> fn);
-  // Suspend, resume and exit, as they happen.
+  // Suspend, resume, exit and the window's focus, as they happen.
   Connection addSystemListener(std::function<void(SystemEvent)> fn);
   void suspend();
   void resume();
   bool suspended() const { return suspended_; }
+  void loseFocus();
+  void gainFocus();
   void requestExit();
   bool exitRequested() const { return exit_; }
 
@@ -124,13 +129,15 @@ class Runtime {
   bool touch(TouchPhase phase, float x, float y);
   std::vector<ObjectPtr> hitsAt(Point p) const;
   bool spinnerRunning() const;
+  // Sets a state the system listeners follow and tells them, once per change.
+  bool change(bool& state, bool to, const char* line, SystemEvent e);
   std::unique_ptr<HttpTransport> http_;
   std::unique_ptr<Audio> audio_;
   double appMs_ = 0;
   std::int64_t wallMs_ = 0;
   ListenerList<std::function<void(double)>> frame_;
   ListenerList<std::function<void(SystemEvent)>> system_;
-  bool suspended_ = false, exit_ = false, dirty_ = true;
+  bool suspended_ = false, exit_ = false, dirty_ = true, unfocused_ = false;
   Point pressAt_{};
   bool pressed_ = false;
   long long lastSpinnerStep_ = -1;

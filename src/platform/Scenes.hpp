@@ -31,6 +31,8 @@ class Scene {
   void off(ScenePhase phase) { handlers_.erase(phase); }
   // The scene's display group while it exists (between Created and Destroyed), else null.
   Group* view() const { return view_.get(); }
+  // The same, shared: for a holder that must keep the group alive while it works on it.
+  const std::shared_ptr<Group>& viewGroup() const { return view_; }
   const std::string& name() const { return name_; }
 
  private:

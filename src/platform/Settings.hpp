@@ -18,6 +18,8 @@ struct DeviceInfo {
   std::string identifierForVendor;
   std::string language = "ja";
   bool simulator = false;  // the development simulator; a desktop player's machine is a device
+  // Phones type on a keyboard that rises over the lower half of the screen; the desktop has none.
+  bool onScreenKeyboard() const { return platformName == "iPhone OS" || platformName == "Android"; }
 };
 
 struct Settings {

@@ -67,6 +67,11 @@ void TextField::setPosition(float cx, float cy) {
   view_->y = cy;
 }
 
+void TextField::setScale(float xScale, float yScale) {
+  view_->xScale = xScale;
+  view_->yScale = yScale;
+}
+
 bool TextField::focused() const { return owner_.focusedTextField() == this; }
 
 void TextField::removeSelf() {

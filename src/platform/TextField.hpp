@@ -2,6 +2,7 @@
 // A single-line text field the platform draws in its native layer (above the stage, below
 // alerts): focused by a tap, edited from the keyboard with IME composition, or by the script
 // driver. The game listens to its input events.
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -52,7 +53,13 @@ class TextField : public std::enable_shared_from_this<TextField> {
   float width() const { return w_; }
   float height() const { return h_; }
   void setPosition(float cx, float cy);
-  Bounds bounds() const { return {x() - w_ / 2, y() - h_ / 2, x() + w_ / 2, y() + h_ / 2}; }
+  // Draws the field scaled about its centre, so it can grow and shrink with what it lies on.
+  void setScale(float xScale, float yScale);
+  // Where it shows on screen, scale included.
+  Bounds bounds() const {
+    const float hw = w_ * std::abs(view_->xScale) / 2, hh = h_ * std::abs(view_->yScale) / 2;
+    return {x() - hw, y() - hh, x() + hw, y() + hh};
+  }
 
   bool focused() const;
   bool removed() const { return removed_; }

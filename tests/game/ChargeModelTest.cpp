@@ -42,8 +42,8 @@ TEST_F(ChargeModelTest, InitCatchesUpFromTheLastCollection) {
       {"unusable pace", 0, 12, nullptr, 40, 17},
       {"stock not a number", nullptr, "x", nullptr, 0, 20},
       {"stock above the limit", nullptr, 25, nullptr, 0, 20},
-      {"clock set back", nullptr, 12, nullptr, -20, 9},
-      {"clock set far back", nullptr, 2, nullptr, -100, 0},
+      {"clock set back: no recovery until it passes the collection", nullptr, 12, nullptr, -20, 12},
+      {"clock set far back", nullptr, 2, nullptr, -100, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

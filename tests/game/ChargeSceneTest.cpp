@@ -2,15 +2,34 @@
 // coming back, the field cache across visits and the roulette countdown.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Module/utils.hpp"
 #include "support/Fixture.hpp"
-#include "support/Pixels.hpp"
+#include "support/Screen.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
-using testing_support::showsText;
 
 namespace {
+
+// Whether a text showing `shown` is on screen.
+bool showsText(const platform::ObjectPtr& obj, const std::string& shown) {
+  if (auto text = std::dynamic_pointer_cast<platform::Text>(obj); text && text->text() == shown) return true;
+  if (auto group = std::dynamic_pointer_cast<platform::Group>(obj))
+    for (const auto& child : group->children())
+      if (showsText(child, shown)) return true;
+  return false;
+}
+
+// The button picture carrying `value`, shown or not.
+std::shared_ptr<platform::Image> button(const platform::ObjectPtr& obj, const std::string& value) {
+  if (auto image = std::dynamic_pointer_cast<platform::Image>(obj); image && image->value == value) return image;
+  if (auto group = std::dynamic_pointer_cast<platform::Group>(obj))
+    for (const auto& child : group->children())
+      if (auto found = button(child, value)) return found;
+  return nullptr;
+}
 
 struct ChargeSceneTest : AppFixture {
   ChargeSceneTest() {
@@ -123,6 +142,68 @@ TEST_F(ChargeSceneTest, IconsStayInsideTheFieldAsTheyDrift) {
   EXPECT_GT(moving, 10) << "most icons are still drifting after a minute";
 }
 
+// Every icon of a full field keeps drifting: in the first 10 s of a visit none stays within 2
+// units of one place for more than 2 s. In the fields of seeds 35 and 58, icons forced apart from
+// the ones they were placed over would jam in a corner.
+TEST_F(ChargeSceneTest, EveryIconKeepsDrifting) {
+  for (const std::uint64_t seed : {1, 2, 3, 35, 58}) {
+    rt.random.seed(seed);
+    enter();
+    struct Rest {
+      float x, y;
+      double since;
+    };
+    std::map<std::string, Rest> rest;
+    std::map<std::string, double> longest;
+    const double entered = rt.appMillis();
+    while (rt.appMillis() - entered < 10000) {
+      clock.frame();
+      const double t = rt.appMillis();
+      for (const std::string& key : keys()) {
+        auto obj = icon(key);
+        ASSERT_TRUE(obj) << key;
+        auto [at, first] = rest.try_emplace(key, Rest{obj->x, obj->y, t});
+        if (!first && std::hypot(obj->x - at->second.x, obj->y - at->second.y) > 2) at->second = {obj->x, obj->y, t};
+        longest[key] = std::max(longest[key], t - at->second.since);
+      }
+    }
+    ASSERT_EQ(longest.size(), 20u);
+    for (const auto& [key, ms] : longest) EXPECT_LE(ms, 2000) << "seed " << seed << ": " << key << " lay still";
+    app->sceneFlow.changeScene("Controller.play");
+    clock.advance(50);
+  }
+}
+
+// Icons bounce off the buttons that show and pass where hidden ones would stand.
+TEST_F(ChargeSceneTest, OnlyShownButtonsAreBodiesOnTheField) {
+  const struct {
+    const char* what;
+    bool developed;
+    int twitter, review;
+    std::set<std::string> hidden;
+  } cases[] = {
+      {"nothing done yet", false, 0, 0, {}},
+      {"review done", false, 0, 1, {"review"}},
+      {"review and share done", false, 1, 1, {"review", "share"}},
+      {"developed mode", true, 0, 0, {"charge", "review", "share"}},
+  };
+  for (const auto& c : cases) {
+    app->flags.isDeveloped = c.developed;
+    app->playerInfo.set("twitter", c.twitter);
+    app->playerInfo.set("review", c.review);
+    enter();
+    for (const char* value : {"video", "share", "review", "roulette", "charge"}) {
+      auto b = button(rt.display.stagePtr(), value);
+      ASSERT_TRUE(b) << value;
+      const bool hidden = c.hidden.count(value) > 0;
+      EXPECT_EQ(b->isVisible, !hidden) << c.what << ": " << value;
+      EXPECT_EQ(rt.physics.bodyOf(*b) != 0, !hidden) << c.what << ": " << value;
+    }
+    app->sceneFlow.changeScene("Controller.play");
+    clock.advance(50);
+  }
+}
+
 TEST_F(ChargeSceneTest, ATouchCollectsANearIconTooWhileTheTutorialFieldIsOpen) {
   app->playerInfo.set("tutorial", 4);
   app->playerInfo.set("potion", 3);
@@ -211,10 +292,38 @@ TEST_F(ChargeSceneTest, AWatchedVideoFillsTheFieldAndAShareRaisesTheLimit) {
   clock.advance(600);
   ASSERT_EQ(rt.native.topAlertTitle(), "SNSシェア");
   rt.native.answerAlert(1);
+  rt.suspend();
+  clock.advance(11000);
+  rt.resume();
+  clock.frame();
   EXPECT_EQ(rt.native.topAlertTitle(), "☆上限UP☆");
   EXPECT_EQ(app->playerInfo.num("potionLimit"), 30);
   EXPECT_EQ(app->playerInfo.num("twitter"), 1);
   EXPECT_EQ(app->charge_model.potionLimit, 30);
+  EXPECT_EQ(rt.physics.bodyOf(*button(rt.display.stagePtr(), "share")), 0) << "the used share button is gone";
+}
+
+TEST_F(ChargeSceneTest, ACollectionPaysItsDollsPointsTimesTheExperienceBook) {
+  const json known = app->doll_model.get(1);
+  ASSERT_TRUE(known.is_object());
+  struct Case {
+    json cached;
+    double book, paid;
+  } cases[] = {
+      {{{"id", 1}}, 1, known["point"].get<double>()},
+      {{{"id", 1}}, 2, 2 * known["point"].get<double>()},
+      {{{"id", 999}, {"point", 77}}, 1, 77},  // gone from the catalogue: the cached record pays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cached.dump());
+    app->playerInfo.set("strength", 0);
+    app->strength.init();
+    app->playerInfo.set("iab_exp", c.book);
+    app->lib.writeText("charge_data.txt", json::array({{{"key", "cached1"}, {"value", c.cached}}}).dump());
+    enter();
+    touch(alone("cached1"));
+    EXPECT_EQ(app->playerInfo.num("strength"), c.paid);
+  }
 }
 
 // Twenty icons drifting, flipping and tilting, one of them collected (it comes to the top, grows

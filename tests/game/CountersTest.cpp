@@ -98,3 +98,13 @@ TEST_F(CountersTest, TheDailyRefillSetsExactly5OncePerDay) {
   EXPECT_EQ(app->love_path.check(rt.now()), -1);
   EXPECT_EQ(field("ticket"), 1);
 }
+
+TEST_F(CountersTest, HugeAmountsNeverWriteARecordThatDoesNotDecode) {
+  for (const json& amount : {json(1e308), json(1e308), json("1e308")}) app->strength.increment(amount);
+  EXPECT_EQ(app->strength.get(), kMostNumber);
+  EXPECT_EQ(stored("strength"), kMostNumber);
+  app->love_path.add_sub(1e308);
+  app->love_path.add_sub(1e308);
+  EXPECT_EQ(stored("sub_ticket"), kMostNumber);
+  EXPECT_FALSE(json::parse(*app->lib.readText("playerInfo.txt"), nullptr, false).is_discarded());
+}

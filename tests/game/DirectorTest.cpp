@@ -55,6 +55,9 @@ TEST_F(DirectorTest, TestModeShowsTheStageAndPutsTheTestTuningInPlace) {
   EXPECT_EQ(rt.native.topAlertTitle(), "Debug Mode");
   EXPECT_EQ(app->config.storyLimit(1), 15);
   EXPECT_EQ(app->config.charge_helper_interval, 30);
+  ASSERT_TRUE(rt.native.answerAlert(1));
+  app->director.init();
+  EXPECT_FALSE(rt.native.alertOpen()) << "the alert comes once a run";
 }
 
 TEST_F(DirectorTest, AMissionAppliesOnlyAtItsStageAndMovesOnWhenCleared) {

@@ -2,8 +2,10 @@
 // charm points are there, and stage 14 first asks which ending has been earned.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/Fixture.hpp"
-#include "support/Pixels.hpp"
+#include "support/Screen.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -118,6 +120,11 @@ TEST_F(HomeTest, OnceADayAShareEarnsACandy) {
   clock.advance(600);
   ASSERT_EQ(rt.native.topAlertTitle(), "SNSシェア");
   rt.native.answerAlert(1);
+  EXPECT_FALSE(rt.native.alertOpen()) << "paid only once the player is back from the composer";
+  rt.suspend();
+  clock.advance(11000);
+  rt.resume();
+  clock.frame();
   EXPECT_EQ(rt.native.topAlertTitle(), "☆シェア完了☆");
   EXPECT_EQ(app->playerInfo.num("sub_ticket"), 1);
   rt.native.answerAlert(1);
@@ -149,6 +156,72 @@ TEST_F(HomeTest, TheGuidanceResumesAtItsNextStepAndEndsAfterTheThirdPointer) {
   tapPage("tutorial-explain3");
   EXPECT_EQ(app->playerInfo.num("tutorial"), 8);
   EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "tutorial-explain3")) << "the guidance is over";
+}
+
+TEST_F(HomeTest, AChosenEndingIsNeverAskedForAgain) {
+  for (const char* chosen : {"happy_end", "super_happy_end"}) {
+    for (const char* key : {"happy_end", "super_happy_end"}) app->playerInfo.playerInfoData[key] = 0;
+    app->playerInfo.set(chosen, 1);
+    app->playerInfo.set("storyPhase", 14);
+    app->playerInfo.set("ticket", 3);
+    enter();
+    tapStoryButton();
+    EXPECT_FALSE(rt.native.alertOpen()) << chosen;
+    EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen") << chosen;
+  }
+}
+
+TEST_F(HomeTest, OnlyAGradeOfOneToThreeShowsAReaction) {
+  struct Case {
+    json stored;
+    bool shown;
+    int gain;
+  } cases[] = {{1, true, 5}, {3, true, 1}, {0, false, 0}, {4, false, 0}, {2.5, false, 0}, {"x", false, 0}};
+  for (const Case& c : cases) {
+    app->playerInfo.set("love_point", 10);
+    app->playerInfo.set("response", c.stored);
+    enter();
+    clock.advance(600);
+    EXPECT_EQ(platform::findByValue(rt.display.stagePtr(), "close") != nullptr, c.shown) << c.stored;
+    EXPECT_EQ(app->playerInfo.num("love_point"), 10 + c.gain) << c.stored;
+    EXPECT_EQ(app->playerInfo.playerInfoData.contains("response"), !c.shown) << c.stored;
+  }
+}
+
+TEST_F(HomeTest, TheDailyShareIsOfferedOnEntryOnceTheAccountIsKnown) {
+  app->flags.isRewarded = app->flags.isDeveloped = false;
+  app->playerInfo.set("tutorial", 8);
+  enter();
+  EXPECT_FALSE(rt.native.alertOpen()) << "no account yet";
+  app->user_model.userInfoData["is_incentive"] = 1;
+  enter();
+  EXPECT_EQ(rt.native.topAlertTitle(), "☆1日1回特別チャンス☆");
+  rt.native.answerAlert(2);
+  enter();
+  EXPECT_FALSE(rt.native.alertOpen()) << "once a day";
+}
+
+TEST(MissionModel, ARecordWithoutCharmPointsIsPassedOver) {
+  testing_support::TempDir dir;
+  platform::Settings settings = testing_support::testSettings(dir.path());
+  settings.resources = dir.path() / "resources";
+  std::filesystem::create_directories(settings.resources / "Json");
+  std::ofstream(settings.resources / "Json" / "mission_data.json")
+      << R"([{"id": 1, "story": 1}, {"id": 2, "story": 1, "point": "many"}, {"id": 3, "story": 1, "point": 300}])";
+  platform::Runtime rt(settings);
+  platform::Headless clock(rt);
+  App app(rt, "", true);
+  app.playerInfo.init();
+  app.playerInfo.set("storyPhase", 1);
+  auto mission = app.mission_model.make();
+  ASSERT_TRUE(mission->get_mission().is_object());
+  EXPECT_EQ(mission->get_mission()["id"], 3);
+  app.playerInfo.set("strength", 100);
+  EXPECT_EQ(mission->get_diff(), 200) << "it does not clear by itself";
+  app.playerInfo.set("strength", 300);
+  EXPECT_LE(mission->get_diff(), 0);
+  EXPECT_EQ(mission->clear(), 4);
+  EXPECT_EQ(app.playerInfo.num("mission"), 4);
 }
 
 // The hero floats and blinks and, tapped, says a comment in a growing bubble: drawn only where it

@@ -71,53 +71,68 @@ TEST_F(NetworkTest, TenServerErrorsGiveUpWithTheAlertAndTheFailurePath) {
   EXPECT_EQ(app->fnetwork.pending(), 0u);
 }
 
-TEST_F(NetworkTest, NoConnectionRetriesFastAHundredTimes) {
+TEST_F(NetworkTest, NoConnectionBacksOffAndGivesUpWithinFiveSeconds) {
   script.push_back({answer(-1), 0});
   send();
-  clock.advance(20000);
-  ASSERT_EQ(sentAt.size(), 100u);
-  for (std::size_t i = 1; i < sentAt.size(); ++i) EXPECT_NEAR(sentAt[i] - sentAt[i - 1], 50, 17);
-  EXPECT_TRUE(rt.native.alertOpen());
+  clock.runUntil([&] { return rt.native.alertOpen(); }, 20000);
+  ASSERT_TRUE(rt.native.alertOpen());
   EXPECT_EQ(heard, 0);
+  // 50, 100, 200, … ms up to 2 s, each shortened at random by up to half, adding up to 5 s.
+  ASSERT_EQ(sentAt.size(), 8u);
+  double planned = 50;
+  for (std::size_t i = 1; i < sentAt.size(); ++i, planned = std::min(planned * 2, 2000.0)) {
+    const double gap = sentAt[i] - sentAt[i - 1];
+    EXPECT_GE(gap, planned / 2 - 17) << i;
+    EXPECT_LE(gap, std::min(planned, 5000.0) + 17) << i;
+  }
+  EXPECT_LE(sentAt.back() - sentAt.front(), 5000 + 17 * 8);
 }
 
 TEST_F(NetworkTest, ATimeOutCountsAsATransportFailure) {
   script.push_back({answer(200), 31000});  // slower than the time-out
-  script.push_back({answer(200, "late"), 10});
+  script.push_back({answer(200, R"({"late":true})"), 10});
   send();
   clock.advance(31000);
   EXPECT_EQ(sentAt.size(), 2u);
-  EXPECT_NEAR(sentAt[1], 30050, 40);
+  EXPECT_NEAR(sentAt[1], 30000 + 37, 20) << "the first transport retry waits 25 to 50 ms";
   clock.advance(1000);
   EXPECT_EQ(heard, 1);
-  EXPECT_EQ(heardBody, "late");
+  EXPECT_EQ(heardBody, R"({"late":true})");
 }
 
 TEST_F(NetworkTest, TwoRequestsToOneAddressKeepTheirOwnCounts) {
   script.push_back({answer(500), 10});
-  script.push_back({answer(200, "second"), 10});  // the second request's first attempt
+  script.push_back({answer(200, R"({"n":2})"), 10});  // the second request's first attempt
   script.push_back({answer(500), 10});
   send({{"n", 1}});
   send({{"n", 2}});
   clock.advance(100);
   EXPECT_EQ(heard, 1);
-  EXPECT_EQ(heardBody, "second");
+  EXPECT_EQ(heardBody, R"({"n":2})");
   clock.advance(200000);
   EXPECT_EQ(turn, 11u);  // the first still made its own ten attempts
   EXPECT_TRUE(rt.native.alertOpen());
 }
 
-TEST_F(NetworkTest, NotJsonReachesTheListenerAndOrdersFollowIt) {
-  script.push_back({answer(200, "<html>"), 10});
+TEST_F(NetworkTest, AnAnswerThatDoesNotDecodeIsAskedAgainSlowlyAndOrdersFollowAReadableOne) {
+  for (const char* body : {"<html>", ""}) script.push_back({answer(200, body), 10});
+  script.push_back({answer(200, R"({"ads_type":"interstitial"})"), 10});
   send();
   clock.advance(100);
-  EXPECT_EQ(heardBody, "<html>");
-  EXPECT_TRUE(app->ads.showing_ads.empty());
-  script = {{answer(200, R"({"ads_type":"interstitial"})"), 10}};
-  turn = 0;
-  send();
-  clock.advance(100);
+  EXPECT_EQ(heard, 0) << "nothing unreadable reaches the listener";
+  clock.runUntil([&] { return heard > 0; }, 20000);
+  ASSERT_EQ(sentAt.size(), 3u);
+  EXPECT_NEAR(sentAt[1] - sentAt[0], 6000 + 10, 20);
+  EXPECT_NEAR(sentAt[2] - sentAt[1], 6000 + 10, 20);
   EXPECT_EQ(app->ads.showing_ads.count("interstitial"), 1u);
+}
+
+TEST_F(NetworkTest, AServerAnsweringEmptyAnswersIsAskedAtMostADozenTimesAMinute) {
+  script.push_back({answer(200, ""), 10});
+  send();
+  clock.advance(60000);
+  EXPECT_LE(sentAt.size(), 12u);
+  EXPECT_TRUE(rt.native.alertOpen()) << "given up after its ten tries";
 }
 
 TEST(MultipartFormData, OneFieldBodyIsByteExact) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "Module/fatal.hpp"
 #include "support/Fixture.hpp"
 
@@ -42,22 +44,32 @@ TEST_F(PlayerInfoTest, NormalisationOfStoredValues) {
   EXPECT_EQ(d["level"], 1);
   EXPECT_EQ(d["ticket"], 0);
   EXPECT_EQ(d["first_name"], "花子");
-  EXPECT_EQ(d["last_name"], 42);
+  EXPECT_EQ(d["last_name"], "青葉") << "a name that is not text falls back";
   EXPECT_EQ(d["potion"], 7);
   EXPECT_EQ(d["recoveryTime"], 1.5);
   EXPECT_FALSE(d.contains("response"));
   EXPECT_EQ(d["beganTime"], "1700000000");
   EXPECT_FALSE(d.contains("unknown"));
   EXPECT_FALSE(file().contains("unknown"));
+  EXPECT_TRUE(app->lib.readText("playerInfo.txt.bad")) << "the record as it was, with its damaged fields";
 }
 
-TEST_F(PlayerInfoTest, EmptyArrayOrObjectLoadAsDefaults) {
-  for (const char* text : {"[]", "{}"}) {
+TEST_F(PlayerInfoTest, AnEmptyObjectLoadsAsDefaultsAndAnyOtherShapeIsKeptAside) {
+  store("{}");
+  EXPECT_EQ(app->playerInfo.load(), 0);
+  EXPECT_EQ(app->playerInfo.playerInfoData["storyPhase"], 1);
+  EXPECT_EQ(file()["potionLimit"], 20);
+  EXPECT_FALSE(app->lib.readText("playerInfo.txt.bad"));
+  // Each damaged start keeps its own copy.
+  const char* damaged[] = {"[]", "[{\"storyPhase\": 9}]", "7"};
+  for (const char* text : damaged) {
     store(text);
-    EXPECT_EQ(app->playerInfo.load(), 0);
-    EXPECT_EQ(app->playerInfo.playerInfoData["storyPhase"], 1);
-    EXPECT_EQ(file()["potionLimit"], 20);
+    app->playerInfo.init();
+    EXPECT_EQ(file()["storyPhase"], 1) << text;
   }
+  EXPECT_EQ(*app->lib.readText("playerInfo.txt.bad"), "[]");
+  EXPECT_EQ(*app->lib.readText("playerInfo.txt.bad-2"), "[{\"storyPhase\": 9}]");
+  EXPECT_EQ(*app->lib.readText("playerInfo.txt.bad-3"), "7");
 }
 
 TEST_F(PlayerInfoTest, UndecodableFileIsKeptAsideBeforeDefaults) {
@@ -99,9 +111,9 @@ TEST_F(PlayerInfoTest, RestartKeepsLapIntimacyCandiesAndNames) {
 
 TEST_F(PlayerInfoTest, AFailedWriteIsNotReportedAsSaved) {
   app->playerInfo.init();
-  // A folder in the file's place makes every write of the record fail.
-  std::filesystem::remove(documents() / "playerInfo.txt");
-  std::filesystem::create_directories(documents() / "playerInfo.txt");
+  // A file in the documents folder's place makes every write of the record fail.
+  std::filesystem::remove_all(documents());
+  std::ofstream(documents()) << "not a folder";
   events.clear();
   app->playerInfo.playerInfoData["love_point"] = 3;
   EXPECT_EQ(app->playerInfo.save(), -1);

@@ -2,7 +2,7 @@
 
 #include "platform/ScriptDriver.hpp"
 #include "support/Fixture.hpp"
-#include "support/Pixels.hpp"
+#include "support/Screen.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -240,4 +240,38 @@ TEST_F(ReaderTest, TheNamingPanelIsNeverCoveredByTheLoadingModal) {
   clock.advance(300);
   EXPECT_FALSE(app->lib.modalShowing());
   run("tapvalue save\nexpect-alert ☆名前変更☆\n");
+}
+
+TEST_F(ReaderTest, AReturningPlayersReaderGoesHomeWithoutLeavingItsModal) {
+  // The reader is a returning player's first scene: it goes straight on to home.
+  enter(nullptr);
+  clock.advance(300);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.play");
+  EXPECT_FALSE(app->lib.modalShowing());
+}
+
+TEST_F(ReaderTest, TheNamePlateShowsWholeAboveTheWindowWithTheNameOnItsMiddle) {
+  rows = json::array({row(3, 1, "text")});
+  app->playerInfo.playerInfoData.update({{"storyPhase", 3}, {"shortStory", 1}});
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  run("tapvalue? popup");
+  const testing_support::Screen screen(clock, dir.path());
+  ASSERT_TRUE(screen.ok());
+  const int H = static_cast<int>(app->config.H);
+  // The plate's rose pill, looked for down a column clear of the name, around where it sits.
+  auto rose = [](platform::Color c) { return c.r > 200 && c.r - c.g > 50 && c.b < 200; };
+  int pillTop = H, pillBottom = -1;
+  for (int y = H - 440; y < H - 300; ++y)
+    if (rose(screen.at(130, y))) pillTop = std::min(pillTop, y), pillBottom = std::max(pillBottom, y);
+  EXPECT_GE(pillBottom - pillTop + 1, 42) << "the pill (44 high) shows whole, not behind the window";
+  // The name's dark ink on the pill, centred on it.
+  auto ink = [](platform::Color c) { return c.r < 110 && c.g < 110 && c.b < 110; };
+  const auto columns = screen.inkColumns(90, 330, pillTop, pillBottom + 1, ink);
+  ASSERT_TRUE(columns);
+  EXPECT_NEAR((columns->first + columns->last) / 2.0, 210, 2);
+  int inkTop = H, inkBottom = -1;
+  for (int y = pillTop; y <= pillBottom; ++y)
+    if (screen.inkColumns(columns->first, columns->last + 1, y, y + 1, ink))
+      inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
+  EXPECT_NEAR((inkTop + inkBottom) / 2.0, (pillTop + pillBottom) / 2.0, 3);
 }

@@ -116,3 +116,24 @@ TEST_F(SceneFlowTest, EveryNamedSceneIsInTheTable) {
   }
   EXPECT_EQ(app->scene("Controller.a"), nullptr);
 }
+
+TEST_F(SceneFlowTest, AVisitLeftFromInsideItsEntryEndsOnceTheEntryIsDone) {
+  struct Hasty : Scene {
+    explicit Hasty(App& app) : Scene(app, "Controller.hasty") {}
+    int left = 0, fired = 0;
+    void enter(Visit& v, const json&) override {
+      app_.sceneFlow.changeScene("Controller.a");
+      // Still inside the entry: what it starts now ends with it.
+      v.after(100, [this] { ++fired; });
+      v.showAd("hasty_banner");
+      EXPECT_EQ(left, 0);
+    }
+    void leave() override { ++left; }
+  } hasty(*app);
+  app->sceneFlow.changeScene("Controller.hasty");
+  EXPECT_EQ(hasty.left, 1);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.a");
+  EXPECT_FALSE(app->ads.showing_ads.count("hasty_banner"));
+  clock.advance(200);
+  EXPECT_EQ(hasty.fired, 0);
+}

@@ -71,6 +71,16 @@ TEST_F(StartTest, AReturningPlayerAsksForTheAdSettingsOnceForItsTwoAccountEvents
   EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
 }
 
+TEST_F(StartTest, AReturningTesterSeesTheDebugModeAlertOnce) {
+  app->lib.writeText("userInfo.txt", json{{"uid", 8}, {"token", "tk"}, {"is_tested", 1}}.dump());
+  app->run();
+  clock.advance(1000);
+  ASSERT_EQ(count("user/init.php"), 1);
+  ASSERT_EQ(rt.native.topAlertTitle(), "Debug Mode");
+  rt.native.answerAlert(1);
+  EXPECT_NE(rt.native.topAlertTitle(), "Debug Mode");
+}
+
 TEST_F(StartTest, HiddenWallZeroCountsAsSet) {
   adSettings["hidden_wall"] = 0;
   app->flags.isDeveloped = false;

@@ -141,3 +141,15 @@ TEST_F(AppFixture, StillsUnlockOnlyForTheirNumericStage) {
   app->still_model.update(9);
   EXPECT_EQ(json::parse(*app->lib.readText("still_data.txt"))[0]["unlock"], 1);
 }
+
+TEST_F(StoryDataTest, ASavedListNestedTooDeepFallsBackToTheShippedOne) {
+  for (const char* file : {"story_data.txt", "still_data.txt", "doll_data.txt"})
+    app->lib.writeText(file, std::string(300000, '[') + std::string(300000, ']'));
+  app->story_model.init();
+  app->still_model.init();
+  app->doll_model.init();
+  EXPECT_FALSE(app->story_model.data.empty());
+  EXPECT_FALSE(app->still_model.data.empty());
+  for (const char* file : {"story_data.txt.bad", "still_data.txt.bad", "doll_data.txt.bad"})
+    EXPECT_TRUE(app->lib.readText(file)) << file << ": the damaged copy is kept";
+}

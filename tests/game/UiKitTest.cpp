@@ -63,6 +63,22 @@ TEST_F(UiKitTest, SentenceWrapsAtItsWidthAndAtLineBreaks) {
   EXPECT_GE(rows.size(), 3u);
 }
 
+TEST_F(UiKitTest, SentenceLinesPartBetweenPhrases) {
+  SentenceOptions o;
+  o.text = "これからよろしく。";
+  o.fontSize = 26;
+  // Room for "これからよろし": the phrase "よろしく。" goes whole to the next line.
+  float room = 1;
+  for (const char* ch : {"こ", "れ", "か", "ら", "よ", "ろ", "し"}) room += rt.display.fonts().measure(ch, 26, false);
+  o.width = room;
+  auto s = newSentence(*app, o);
+  const auto& chars = s->group()->children();
+  ASSERT_EQ(chars.size(), 9u);
+  for (std::size_t i = 0; i < chars.size(); ++i)
+    EXPECT_EQ(chars[i]->contentBounds().yMin > chars[0]->contentBounds().yMin, i >= 4) << i;
+  EXPECT_FLOAT_EQ(chars[4]->contentBounds().xMin, chars[0]->contentBounds().xMin);
+}
+
 TEST_F(UiKitTest, DigitAndIconRowsAreCentredAndRedrawn) {
   // A resource folder of its own, with digit pictures 20 wide.
   testing_support::TempDir res;

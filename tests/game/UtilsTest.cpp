@@ -72,3 +72,21 @@ TEST(Print, SilentWhenOffAndNeverShowsATokenWhenOn) {
   dprint(loud, "answer", json{{"token", "secret"}});
   EXPECT_EQ(on.str().find("secret"), std::string::npos);
 }
+
+TEST(Utils, OutsideDataDeeperOrLargerThanAllowedIsDiscarded) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    std::string text;
+    bool kept;
+  } cases[] = {
+      {R"({"a": [1, {"b": "x"}]})", true},
+      {nested(64), true},
+      {nested(65), false},
+      {nested(300000), false},
+      {"[\"[[[[[[[[\", \"\\\"[[[[\"]", true},  // brackets inside strings, escaped quotes
+      {"<html>", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(!decodeOutside(c.text).is_discarded(), c.kept) << c.text.substr(0, 40);
+  EXPECT_TRUE(decodeOutside(std::string(100, ' ') + "[]", 64).is_discarded()) << "larger than allowed";
+}

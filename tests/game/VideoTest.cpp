@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Fixture.hpp"
+#include "support/Screen.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -48,4 +49,22 @@ TEST_F(VideoTest, NoCardForAPlacementTheVideoServiceDoesNotServe) {
   EXPECT_FALSE(app->ads.videoCard());
   app->ads.show("interstitial");
   EXPECT_FALSE(app->ads.videoCard());
+}
+
+TEST_F(VideoTest, TheCardHidesEverythingBelowIt) {
+  // The same card over a white and over a black screen must look the same.
+  auto below = rt.display.newRect(nullptr, 0, 0, rt.display.width(), rt.display.height());
+  app->ads.show("rewardedVideo");
+  ASSERT_TRUE(app->ads.videoCard());
+  const testing_support::Screen overWhite(clock, dir.path());
+  below->setFillColor(0, 0, 0);
+  const testing_support::Screen overBlack(clock, dir.path());
+  ASSERT_TRUE(overWhite.ok() && overBlack.ok());
+  int differing = 0;
+  for (int y = 0; y < static_cast<int>(rt.display.height()); y += 3)
+    for (int x = 0; x < static_cast<int>(rt.display.width()); x += 3) {
+      const platform::Color a = overWhite.at(x, y), b = overBlack.at(x, y);
+      differing += a.r != b.r || a.g != b.g || a.b != b.b;
+    }
+  EXPECT_EQ(differing, 0);
 }

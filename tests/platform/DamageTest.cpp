@@ -6,7 +6,7 @@
 
 #include "platform/Canvas.hpp"
 #include "support/Fixture.hpp"
-#include "support/Pixels.hpp"
+#include "support/Screen.hpp"
 
 using namespace platform;
 using testing_support::RuntimeFixture;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/Crypto.hpp"
@@ -34,6 +38,52 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_FALSE(Files::writeAtomic(dir.path() / "missing" / "x.txt", "y"));
   EXPECT_FALSE(Files::read(dir.path() / "missing.txt").has_value());
+}
+
+TEST(Files, LinksArePassedOverAndOddEntriesAreMovedAside) {
+  namespace fs = std::filesystem;
+  TempDir dir, outside;
+  const fs::path secret = outside.path() / "secret.txt";
+  std::ofstream(secret) << "keep";
+  const fs::path link = dir.path() / "analytics.jsonl";
+  fs::create_symlink(secret, link);
+  EXPECT_FALSE(Files::read(link).has_value()) << "never read through a link";
+  EXPECT_FALSE(Files::append(link, "x")) << "never appended through a link";
+  ASSERT_TRUE(Files::writeAtomic(link, "mine"));
+  EXPECT_EQ(*Files::read(link), "mine") << "the link itself is replaced";
+  EXPECT_EQ(*Files::read(secret), "keep");
+
+  // A folder or a pipe where a record should be: no hang, kept aside as damaged, written anew.
+  const fs::path folder = dir.path() / "userInfo.txt", pipe = dir.path() / "playerInfo.txt";
+  fs::create_directory(folder);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  for (const fs::path& odd : {folder, pipe}) {
+    SCOPED_TRACE(odd.filename().string());
+    EXPECT_FALSE(Files::read(odd).has_value());
+    ASSERT_TRUE(Files::writeAtomic(odd, "{}"));
+    EXPECT_EQ(*Files::read(odd), "{}");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(odd.string() + ".bad")));
+  }
+  ASSERT_TRUE(Files::append(dir.path() / "log.jsonl", "a\n"));
+  ASSERT_TRUE(Files::append(dir.path() / "log.jsonl", "b\n"));
+  EXPECT_EQ(*Files::read(dir.path() / "log.jsonl"), "a\nb\n");
+}
+
+TEST(Files, StaleTemporariesOfEndedProcessesAreRemoved) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  fs::create_directories(dir.path() / "deal");
+  const std::string ended = std::to_string(child), running = std::to_string(::getppid());
+  for (const fs::path& p : {dir.path() / ("playerInfo.txt.tmp-" + ended + "-3"),
+                            dir.path() / "deal" / ("abc.json.tmp-" + ended + "-0"),
+                            dir.path() / ("userInfo.txt.tmp-" + running + "-1"), dir.path() / "notes.tmp-x-1"})
+    std::ofstream(p) << "partial";
+  EXPECT_EQ(Files::removeStaleTemporaries(dir.path()), 2);
+  EXPECT_TRUE(fs::exists(dir.path() / ("userInfo.txt.tmp-" + running + "-1"))) << "a running writer keeps its file";
+  EXPECT_TRUE(fs::exists(dir.path() / "notes.tmp-x-1"));
 }
 
 TEST(Crypto, KnownDigestsAsLowerCaseHex) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sdl/Letterbox.hpp"
-#include "support/Pixels.hpp"
+#include "support/Screen.hpp"
 
 using namespace platform;
 

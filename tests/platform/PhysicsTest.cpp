@@ -111,6 +111,39 @@ TEST_F(PhysicsTest, FullBounceInsideInvisibleWallsStaysInsideAndKeepsMoving) {
   }
 }
 
+// A body added over a resting one: plainly added, the two are forced apart at once; passing
+// through, the resting one stays put until they are apart, and they collide once they meet again.
+TEST_F(PhysicsTest, ABodyAddedOverAnotherCanPassThroughItUntilTheyAreApart) {
+  const struct {
+    const char* what;
+    bool through;
+  } cases[] = {{"added plainly", false}, {"passing through", true}};
+  for (const auto& c : cases) {
+    walls();
+    BodyOptions elastic;
+    elastic.bounce = 1;
+    elastic.friction = 0;
+    auto resting = picture(300, 400, elastic);
+    BodyOptions added = elastic;
+    added.passesThroughOverlaps = c.through;
+    auto mover = picture(330, 420, added);
+    const Point start = centre(*resting);
+    rt.physics.applyForce(*mover, 6000, 0);
+    clock.advance(500);
+    const float pushed = std::hypot(centre(*resting).x - start.x, centre(*resting).y - start.y);
+    if (c.through) {
+      EXPECT_LT(pushed, 0.01) << c.what;
+      // The mover bounces off the right wall and strikes the resting body on its way back.
+      clock.advance(3000);
+      EXPECT_LT(centre(*resting).x, start.x - 50) << c.what;
+    } else {
+      EXPECT_GT(pushed, 5) << c.what;
+    }
+    rt.physics.stop();
+    rt.physics.start();
+  }
+}
+
 // Each mover strikes a resting box off its centre, which turns a free body.
 TEST_F(PhysicsTest, FixedRotationKeepsTheObjectUpright) {
   BodyOptions fixed;

@@ -36,3 +36,26 @@ TEST_F(RuntimeTest, StillScreenSleepsAndSpinnerStepsDamageOnlyTheSpinner) {
   EXPECT_TRUE(rt.dirty());
   EXPECT_TRUE(canvas.paint(rt).empty());
 }
+
+// Each change of state is told once; behind another window the game runs on, in the background
+// its clock stands still.
+TEST_F(RuntimeTest, SystemEventsComeOncePerChangeAndOnlySuspensionStopsTheClock) {
+  std::vector<SystemEvent> heard;
+  auto listening = rt.addSystemListener([&heard](SystemEvent e) { heard.push_back(e); });
+  rt.loseFocus();
+  rt.loseFocus();
+  double before = rt.appMillis();
+  clock.advance(1000);
+  EXPECT_NEAR(rt.appMillis() - before, 1000, 20) << "behind another window";
+  rt.gainFocus();
+  rt.suspend();
+  rt.suspend();
+  before = rt.appMillis();
+  clock.advance(1000);
+  EXPECT_EQ(rt.appMillis(), before) << "in the background";
+  rt.resume();
+  rt.resume();
+  rt.gainFocus();
+  EXPECT_EQ(heard, (std::vector<SystemEvent>{SystemEvent::FocusLost, SystemEvent::FocusGained, SystemEvent::Suspend,
+                                            SystemEvent::Resume}));
+}

@@ -40,7 +40,8 @@ TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
   TempDir dir;
   const auto c = server::Config::fromFile(writeConfig(dir, R"({
     "listen_port": 8080, "db": "data/users.db", "content": "/srv/content", "max_field": 100,
-    "log_requests": false, "profile_defaults": {"ads_type": "video", "extra": 2}})"));
+    "log_requests": false, "profile_defaults": {"ads_type": "video", "extra": 2}, "threads": 8,
+    "ledger": {"start_items": 5, "shares": {"roulette": {"cooldown": 60}, "login": {"items": 2}}}})"));
   EXPECT_EQ(c.listen_host, "127.0.0.1");
   EXPECT_EQ(c.listen_port, 8080);
   EXPECT_EQ(c.db, dir.path() / "data/users.db");
@@ -52,6 +53,17 @@ TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
   expected["ads_type"] = "video";
   expected["extra"] = 2;
   EXPECT_EQ(c.profile_defaults, expected);
+  EXPECT_EQ(c.threads, 8u);
+  EXPECT_EQ(c.ledger.start_items, 5);
+  EXPECT_EQ(c.ledger.review_items, 1);
+  EXPECT_EQ(c.ledger.day_utc_offset, 9 * 3600);
+  using Rule = server::ShareRule;
+  const std::map<std::string, Rule, std::less<>> shares = {
+      {"login", Rule{.items = 2, .daily_limit = 10, .cooldown = 0}},
+      {"rewarded_video", Rule{.items = 1, .daily_limit = 10, .cooldown = 0}},
+      {"roulette", Rule{.items = 1, .daily_limit = 10, .cooldown = 60}},
+  };
+  EXPECT_EQ(c.ledger.shares, shares);
 }
 
 TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {
@@ -70,6 +82,14 @@ TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {
       {R"({"max_field": -5})", "max_field"},
       {R"({"profile_defaults": []})", "profile_defaults must be an object"},
       {R"({"log_requests": 1})", "log_requests"},
+      {R"({"threads": 0})", "threads must be a whole number from 1"},
+      {R"({"ledger": []})", "ledger must be an object"},
+      {R"({"ledger": {"bonus": 1}})", "unknown key \"ledger.bonus\""},
+      {R"({"ledger": {"start_items": -1}})", "ledger.start_items must be a whole number from 0"},
+      {R"({"ledger": {"day_utc_offset": 86400}})", "ledger.day_utc_offset"},
+      {R"({"ledger": {"shares": {"roulette": 1}}})", "ledger.shares.roulette must be an object"},
+      {R"({"ledger": {"shares": {"roulette": {"item": 1}}}})", "unknown key \"ledger.shares.roulette.item\""},
+      {R"({"ledger": {"shares": {"roulette": {"items": 0}}}})", "ledger.shares.roulette.items must be a whole number from 1"},
   };
   for (const auto& c : cases) {
     const auto file = writeConfig(dir, c.text);

@@ -143,6 +143,8 @@ TEST_F(ServerApi, StoresRegistrationFieldsAndOnlyTheTokensHash) {
     const std::string bytes = fileText(entry.path());
     EXPECT_EQ(bytes.find(token), std::string::npos) << entry.path();
     EXPECT_EQ(bytes.find(upper), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << entry.path() << ": the database and its journals are the owner's only";
   }
   EXPECT_GE(files, 1);
 }

@@ -11,25 +11,28 @@
 
 namespace testing_support {
 
-// Whether a text showing `shown` lies in the subtree.
-inline bool showsText(const platform::ObjectPtr& obj, const std::string& shown) {
-  if (auto text = std::dynamic_pointer_cast<platform::Text>(obj); text && text->text() == shown) return true;
-  if (auto group = std::dynamic_pointer_cast<platform::Group>(obj))
-    for (const auto& child : group->children())
-      if (showsText(child, shown)) return true;
-  return false;
-}
-
-// Runtime and headless clock, no game.
+// Runtime and headless clock, no game; on the desktop unless another platform is named.
 struct RuntimeFixture : ::testing::Test {
+  explicit RuntimeFixture(std::string platformName = platform::DeviceInfo{}.platformName)
+      : platformName_(std::move(platformName)) {}
+
+ private:
+  std::string platformName_;  // before the settings, which are made with it
+
+ public:
   TempDir dir;
-  platform::Settings settings = testSettings(dir.path());
+  platform::Settings settings = [this] {
+    platform::Settings s = testSettings(dir.path());
+    s.device.platformName = platformName_;
+    return s;
+  }();
   platform::Runtime rt{settings};
   platform::Headless clock{rt};
 };
 
 // A whole App on the headless runtime; the entry has not run yet.
 struct AppFixture : RuntimeFixture {
+  using RuntimeFixture::RuntimeFixture;
   std::unique_ptr<game::App> app = std::make_unique<game::App>(rt, "", true);
   fs::path documents() const { return settings.documents; }
 };

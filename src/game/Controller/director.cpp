@@ -28,7 +28,8 @@ void director::pageAds() {
 
 void director::init() {
   if (!app_.playerInfo.playerInfoData.contains("beganTime")) app_.playerInfo.set("beganTime", app_.rt.now());
-  if (!app_.flags.isTested) return;
+  if (!app_.flags.isTested || tuned_) return;
+  tuned_ = true;
   app_.config.charge_helper_interval = 30;
   app_.rt.native.showAlert("Debug Mode", "Stage : " + std::to_string(static_cast<long long>(app_.playerInfo.num("storyPhase"))),
                            {"OK"});

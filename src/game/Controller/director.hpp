@@ -18,11 +18,13 @@ class director : public EventObject {
   void createAds(const json& interval);
   // The chance a scene asks for on entry: the account's `page_interval` (3 when unset).
   void pageAds();
-  // At each account answer: the first-start time, and in test mode the test tuning.
+  // At each account answer: the first-start time, and in test mode the test tuning with its
+  // "Debug Mode" alert, once a run (a returning player's two answers show it once).
   void init();
 
  private:
   App& app_;
+  bool tuned_ = false;
 };
 
 }  // namespace game

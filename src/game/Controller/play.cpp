@@ -1,8 +1,10 @@
 #include "Controller/play.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "App.hpp"
+#include "Controller/charge.hpp"
 
 namespace game {
 
@@ -14,10 +16,11 @@ std::string gapNote(double gap) {
 
 }  // namespace
 
-play::play(App& app) : Scene(app, scenes::play), view_(app), response_(app), tutorial_(app) {}
+play::play(App& app) : Scene(app, scenes::play), view_(app), response_(app), recover_(app), tutorial_(app) {}
 
 void play::leave() {
   response_.hide(false);
+  recover_.hide(false);
   tutorial_.hideTutorial();
   view_.destroy();
   mission_.reset();
@@ -33,6 +36,12 @@ void play::enter(Visit& v, const json& params) {
   });
   v.listen(response_, [this](const Event& e) {
     if (e.name == response_view::kTapEvent) response_.hide();
+  });
+  v.listen(recover_, [this](const Event& e) {
+    if (e.name != recover_view::kTapEvent) return;
+    if (e.text("value") == "close") return closeRecover();
+    app_.love_path.charge(e["params"]);
+    app_.rt.native.showAlert("", "キャンディが回復しました", {"OK"}, visit()->guard([this](int) { closeRecover(); }));
   });
   v.listen(tutorial_, [this](const Event& e) {
     if (e.name == tutorial_view::kInitFinishEvent) tutorialReady();
@@ -78,19 +87,28 @@ void play::enter(Visit& v, const json& params) {
                                "チャージで" + c.charm_name + "を獲得して" + c.mission_name + "をクリアしよう", {"OK"});
     });
   }
-  // The reaction to the last confirmed choice shows once, and adds its intimacy.
-  if (auto grade = toNumber(app_.playerInfo.playerInfoData.value("response", json()))) {
-    v.after(500, [this, g = grade->get<int>()] {
+  // The reaction to the last confirmed choice shows once, and adds its intimacy; a grade outside
+  // 1–3 counts as no grade at all.
+  const auto& values = app_.config.response_value;
+  if (const double g = app_.playerInfo.num("response"); g >= 1 && g <= static_cast<double>(values.size()) && g == std::floor(g)) {
+    v.after(500, [this, g = static_cast<int>(g)] {
       response_.show(visit()->view, g);
       auto& info = app_.playerInfo;
-      const auto& values = app_.config.response_value;
-      const int gain = g >= 1 && g <= static_cast<int>(values.size()) ? values[static_cast<std::size_t>(g) - 1] : 0;
+      const int gain = app_.config.response_value[static_cast<std::size_t>(g) - 1];
       info.assign("love_point", static_cast<int>(info.num("love_point")) + gain);
       info.erase("response");
       info.save();
     });
   }
+  // The review prompt at stage 4, until it has been answered; a review from here raises the tap
+  // game's limit for its next visit.
+  const double stage = app_.playerInfo.num("storyPhase"), review = app_.playerInfo.num("review");
+  app_.review.follow(v, stage, [this] { raiseChargeLimit(app_, 25, "review"); });
+  if (review != 1 && std::abs(review) < stage && stage == 4) v.after(500, [this] { app_.review.show(*visit()); });
   app_.sound.changeLoop(app_.sound.entry("home"));
+  // The daily share offer, once the account is known and the guidance is over; an account answer
+  // arriving while home shows asks again (the offer comes once a day either way).
+  if (!app_.user_model.userInfoData.empty() && app_.playerInfo.num("tutorial") >= 8) dailyShare();
 }
 
 void play::tutorialReady() {
@@ -121,13 +139,28 @@ void play::tapped(const std::string& value) {
   else if (value == "mission") missionTapped();
   else if (value == "video") videoOffer();
   else if (value == "menu") app_.sceneFlow.openOverlay(scenes::profile, {0, {{"current", name()}}});
-  // The recovery panel, the shop and the profile open flows of their own.
+  else if (value == "recover") openRecover();
+  // The shop sells candies and roses.
   else dprint(app_.print, "play: no flow behind", value);
+}
+
+void play::openRecover() {
+  recover_.show(visit()->view);
+  app_.ads.hide();
+  app_.ads.show("recover_interstitial", {{"x", 20}, {"y", 600}, {"width", 600}, {"height", 500}, {"service", "nend"}});
+}
+
+void play::closeRecover() {
+  recover_.hide();
+  app_.ads.remove("recover_interstitial");
+  app_.ads.display();
 }
 
 void play::story() {
   if (app_.playerInfo.num("ticket") <= 0) return videoOffer();
-  if (app_.playerInfo.num("storyPhase") == 14 && app_.playerInfo.num("happy_end") == 0) return endingDialog();
+  // Once either ending was chosen, a later lap reads on.
+  const bool chosen = app_.playerInfo.num("happy_end") != 0 || app_.playerInfo.num("super_happy_end") != 0;
+  if (app_.playerInfo.num("storyPhase") == 14 && !chosen) return endingDialog();
   app_.love_path.consume();
   app_.sceneFlow.changeScene(scenes::screen,
                              {0, {{"play", true}, {"id", app_.playerInfo.num("storyPhase")}, {"epilogue", false}}});

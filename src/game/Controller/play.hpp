@@ -2,12 +2,14 @@
 // The home scene, the hub between readings: a reading costs one ready candy; a mission of the
 // stage covers the story button until enough charm points are collected; at stage 14 the story
 // button first asks which ending the player has earned. It also shows the hero's reaction to the
-// last confirmed choice, and the tab bar leads to the tap game and the album.
+// last confirmed choice, asks for a review at stage 4, and the tab bar leads to the tap game and
+// the album.
 #include <memory>
 
 #include "Controller/scene_base.hpp"
 #include "Model/mission_model.hpp"
 #include "View/play_view.hpp"
+#include "View/recover_view.hpp"
 #include "View/response_view.hpp"
 #include "View/tutorial_view.hpp"
 
@@ -24,6 +26,9 @@ class play : public Scene {
   void story();
   void missionTapped();
   void videoOffer();
+  // The candy recovery popup: moves candies from the reserve to the ready ones.
+  void openRecover();
+  void closeRecover();
   void endingDialog();
   // Once a day, when the account answers while home shows: a candy for a share.
   void dailyShare();
@@ -32,6 +37,7 @@ class play : public Scene {
   void tutorialTapped(const std::string& value, int number);
   play_view view_;
   response_view response_;
+  recover_view recover_;
   tutorial_view tutorial_;
   std::shared_ptr<mission_model::Instance> mission_;
 };

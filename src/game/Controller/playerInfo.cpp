@@ -57,15 +57,25 @@ void playerInfo::init() {
 int playerInfo::load() {
   auto text = lib_.readText(kFile);
   if (!text) return -1;
-  json decoded = json::parse(*text, nullptr, false);
-  if (decoded.is_discarded() || !(decoded.is_object() || decoded.is_array())) {
+  json decoded = decodeOutside(*text);
+  if (decoded.is_discarded() || !decoded.is_object()) {
     // Keep what was there, so progress can be recovered by hand, before defaults replace it.
-    lib_.writeText(std::string(kFile) + ".bad", *text);
-    dprint(print_, "playerInfo: undecodable record kept as playerInfo.txt.bad");
+    dprint(print_, "playerInfo: undecodable record kept as " + lib_.keepAside(kFile, *text));
     return -1;
   }
+  // Fields of the wrong type fall back one by one; the file as it was is kept as well.
+  if (!sound(decoded)) dprint(print_, "playerInfo: damaged fields; the record as it was kept as " + lib_.keepAside(kFile, *text));
   setAll(decoded);
   return 0;
+}
+
+bool playerInfo::sound(const json& data) {
+  for (const Field& f : fields()) {
+    if (!data.contains(f.name)) continue;
+    const json& given = data.at(f.name);
+    if (f.text ? !given.is_string() : !toNumber(given)) return false;
+  }
+  return true;
 }
 
 void playerInfo::setAll(const json& data) {
@@ -74,7 +84,7 @@ void playerInfo::setAll(const json& data) {
   for (const Field& f : fields()) {
     const json given = data.is_object() && data.contains(f.name) ? data.at(f.name) : json();
     if (f.text) {
-      if (!given.is_null()) record[f.name] = given;
+      if (given.is_string()) record[f.name] = given;
       else if (!f.fallback.is_null()) record[f.name] = f.fallback;
       continue;
     }

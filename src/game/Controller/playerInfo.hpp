@@ -52,6 +52,8 @@ class playerInfo : public EventObject {
     bool text = false;
   };
   static const std::vector<Field>& fields();
+  // Whether every listed field present in `data` has the kind its table entry asks for.
+  static bool sound(const json& data);
 
  private:
   library& lib_;

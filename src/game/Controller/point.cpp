@@ -20,7 +20,7 @@ void point::init() {
   const json& data = record_.playerInfoData;
   set_ = true;
   if (data.is_object() && data.contains(key_) && toNumber(data[key_])) {
-    point_ = toNumber(data[key_])->get<double>();
+    point_ = boundedNumber(toNumber(data[key_])->get<double>());
     return;
   }
   point_ = limit;
@@ -28,7 +28,7 @@ void point::init() {
 }
 
 double point::add(double amount) {
-  const double next = point_ + amount;
+  const double next = boundedNumber(point_ + amount);
   if (!is_limited || next < limit) {
     point_ = next;
     save();
@@ -48,7 +48,7 @@ double point::autoIncrement() {
 }
 
 double point::decrement(const json& amount) {
-  const double next = point_ - amountOf(amount);
+  const double next = boundedNumber(point_ - amountOf(amount));
   point_ = next >= 0 ? next : 0;
   save();
   announce(kUpdateFinishSuffix);
@@ -64,7 +64,7 @@ void point::reset(const json& newCount, const json& newLimit) {
 }
 
 void point::save() {
-  if (set_) record_.set(key_, *toNumber(point_));
+  if (set_) record_.set(key_, storedNumber(point_));
 }
 
 void point::announce(const char* what) { dispatchEvent({key_ + what, {{"point", point_}}}); }

@@ -4,7 +4,8 @@
 
 namespace game {
 
-Visit::Visit(App& app, platform::Group& v, json p) : view(v), params(std::move(p)), app_(app) {}
+Visit::Visit(App& app, std::shared_ptr<platform::Group> v, json p)
+    : group_(std::move(v)), view(*group_), params(std::move(p)), app_(app) {}
 
 Visit::~Visit() {
   alive_.reset();
@@ -32,14 +33,22 @@ void Visit::showAd(const std::string& placement, const json& option) {
 Scene::Scene(App& app, const char* name) : app_(app), name_(name), scene_(app.sceneFlow.makeScene(name)) {
   scene_->on(platform::ScenePhase::WillShow, [this](platform::Scene& s, const platform::SceneEvent& e) {
     visit_.reset();
-    visit_ = std::make_unique<Visit>(app_, *s.view(), e.params);
+    visit_ = std::make_unique<Visit>(app_, s.viewGroup(), e.params);
+    entering_ = true;
     enter(*visit_, visit_->params);
+    entering_ = false;
+    if (std::exchange(leftWhileEntering_, false)) end();
   });
   scene_->on(platform::ScenePhase::DidHide, [this](platform::Scene&, const platform::SceneEvent&) {
     if (!visit_) return;
-    leave();
-    visit_.reset();
+    if (entering_) leftWhileEntering_ = true;
+    else end();
   });
+}
+
+void Scene::end() {
+  leave();
+  visit_.reset();
 }
 
 Scene::~Scene() {

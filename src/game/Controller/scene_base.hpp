@@ -19,8 +19,10 @@ struct App;
 using json = nlohmann::json;
 
 class Visit {
+  std::shared_ptr<platform::Group> group_;  // keeps the scene's group alive while the visit lasts
+
  public:
-  Visit(App& app, platform::Group& view, json params);
+  Visit(App& app, std::shared_ptr<platform::Group> view, json params);
   // Ends the visit: the views first (latest first), then every registration, then the placements.
   ~Visit();
   Visit(const Visit&) = delete;
@@ -70,9 +72,12 @@ class Scene {
   App& app_;
 
  private:
+  void end();
   const char* name_;
   std::shared_ptr<platform::Scene> scene_;
   std::unique_ptr<Visit> visit_;
+  // A scene may move on from inside its own `enter`; its visit then ends once `enter` returns.
+  bool entering_ = false, leftWhileEntering_ = false;
 };
 
 }  // namespace game

@@ -50,6 +50,9 @@ void screen::enter(Visit& v, const json& params) {
 }
 
 void screen::leave() {
+  // The choice entries' modal belongs to the reader: a reader that goes straight on (a returning
+  // player's first scene) must not leave it over the next scene.
+  app_.lib.hideModal();
   choices_.hide(false);
   naming_.hide_tutorial(false);
   view_.destroy();

@@ -36,7 +36,7 @@ void start::fetchResources() {
       visit()->guard([this](const Event& e) {
         if (boot_.booted) return;
         const std::string text = e.text("response");
-        const json list = json::parse(text, nullptr, false);
+        const json list = decodeOutside(text);
         if (!list.is_array() || list.empty()) {
           // Nothing to fetch; the reader falls back to the server's pictures.
           if (!list.is_array()) dprint(app_.print, "start: the resource list is not a list");
@@ -47,9 +47,9 @@ void start::fetchResources() {
         watchResources();
         resources_->ResourceManager(text);
       }),
-      visit()->guard([this] {
-        if (!boot_.booted) fetchResources();
-      }));
+      // The pictures are not needed to play (the reader shows them from the server's address),
+      // so a list the server could not give goes on without them rather than asking for ever.
+      visit()->guard([this] { resourcesReady(); }));
 }
 
 void start::watchResources() {
@@ -69,6 +69,7 @@ void start::resourcesReady() {
   boot_.booted = true;
   resources_->stop();  // a stalled run reports nothing more
   app_.lib.hideModal();
+  app_.lib.createDirectory(transaction::kFolder);
   app_.playerInfo.init();
   app_.strength.init();
   app_.share.check();
@@ -104,6 +105,7 @@ void start::settingsArrived(const Event& e) {
   // Present and neither false nor null: a number, even 0, counts.
   app_.flags.isDeveloped = !wall.is_null() && wall != false;
   if (app_.flags.isDeveloped) app_.ads.show("interstitial");
+  else app_.review.prepare();
   app_.share_data = e["share"];
   goOn();
 }

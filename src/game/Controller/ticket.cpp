@@ -15,11 +15,6 @@ int localDateNumber(std::int64_t epochSeconds) {
   return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
-namespace {
-// Whole numbers are kept as JSON integers.
-json stored(double value) { return *toNumber(value); }
-}  // namespace
-
 double ticket::field(const char* key) const {
   const auto n = toNumber(record_.playerInfoData.value(key, json()));
   return n ? n->get<double>() : 0;
@@ -27,13 +22,13 @@ double ticket::field(const char* key) const {
 
 void ticket::consume() {
   const double ready = field("ticket");
-  if (ready > 0) record_.set("ticket", stored(ready - 1));
+  if (ready > 0) record_.set("ticket", storedNumber(ready - 1));
 }
 
 void ticket::add_sub(const json& amount) {
   const auto n = toNumber(amount);
   if (!n || n->get<double>() <= 0) return;
-  record_.set("sub_ticket", stored(field("sub_ticket") + n->get<double>()));
+  record_.set("sub_ticket", storedNumber(field("sub_ticket") + n->get<double>()));
 }
 
 void ticket::charge(const json& amount) {
@@ -41,8 +36,8 @@ void ticket::charge(const json& amount) {
   if (!asked || asked->get<double>() <= 0) return;
   const double ready = field("ticket"), reserve = field("sub_ticket");
   const double moved = std::max(0.0, std::min({asked->get<double>(), reserve, kReady - ready}));
-  record_.assign("ticket", stored(ready + moved));
-  record_.assign("sub_ticket", stored(reserve - moved));
+  record_.assign("ticket", storedNumber(ready + moved));
+  record_.assign("sub_ticket", storedNumber(reserve - moved));
   record_.reload();
 }
 

@@ -13,7 +13,7 @@ void avatar_model::init() {
 }
 
 void avatar_model::adopt(const std::string& body) {
-  const json rows = json::parse(body, nullptr, false);
+  const json rows = decodeOutside(body);
   if (!rows.is_array()) {
     dprint(app_.print, "avatar_model: the comments are not a list");
     return;

@@ -25,9 +25,9 @@ void charge_model::init() {
   recoveryTime = pace > 0 ? pace : app_.config.recovery_time;
   reload();
   // Counted from the last collection (never made: from the epoch); the limit caps the result.
-  // A clock set back before that collection lowers the stock, but never below empty.
+  // A clock set back before that collection brings nothing back until it passes it again.
   const double last = app_.playerInfo.num("recoveryTime");
-  const double elapsed = static_cast<double>(app_.rt.now()) - last;
+  const double elapsed = std::max(0.0, static_cast<double>(app_.rt.now()) - last);
   potionNum = std::clamp(potionNum + std::floor(elapsed / recoveryTime), 0.0, potionLimit);
   storeStock();
   loadCache();
@@ -84,10 +84,10 @@ void charge_model::catchUp(double awaySeconds) {
   for (double i = 0; i < n; ++i) dispatchEvent({kStartTimerListenerFinishEvent, {{"potionNum", potionNum}}});
 }
 
-void charge_model::storeStock() { app_.playerInfo.set("potion", *toNumber(potionNum)); }
+void charge_model::storeStock() { app_.playerInfo.set("potion", storedNumber(potionNum)); }
 
 json charge_model::loadCache() {
-  json list = json::parse(app_.lib.readText(kFile).value_or(""), nullptr, false);
+  json list = decodeOutside(app_.lib.readText(kFile).value_or(""));
   data = json::array();
   if (!list.is_array()) return nullptr;
   for (json& entry : list)

@@ -8,10 +8,19 @@ std::shared_ptr<mission_model::Instance> mission_model::make() {
   auto m = std::shared_ptr<Instance>(new Instance(*this));
   const double n = app_.playerInfo.num("mission");
   m->id = n >= 1 ? static_cast<int>(n) : 1;
-  const json list = json::parse(
-      app_.lib.readText(app_.config.JsonDir + "mission_data.json", platform::Base::Resource).value_or(""), nullptr, false);
-  if (list.is_array() && static_cast<std::size_t>(m->id) <= list.size() && list[static_cast<std::size_t>(m->id) - 1].is_object())
-    m->record = list[static_cast<std::size_t>(m->id) - 1];
+  const json list = decodeOutside(
+      app_.lib.readText(app_.config.JsonDir + "mission_data.json", platform::Base::Resource).value_or(""));
+  if (!list.is_array()) return m;
+  // A record without a number of charm points could never be met nor told apart from a met one:
+  // it is passed over for the next.
+  for (; static_cast<std::size_t>(m->id) <= list.size(); ++m->id) {
+    const json& record = list[static_cast<std::size_t>(m->id) - 1];
+    if (record.is_object() && toNumber(record.value("point", json()))) {
+      m->record = record;
+      break;
+    }
+    dprint(app_.print, "mission_model: mission " + std::to_string(m->id) + " has no charm points; passed over");
+  }
   return m;
 }
 
@@ -31,7 +40,7 @@ double mission_model::Instance::get_diff() {
 }
 
 int mission_model::Instance::clear() {
-  const int next = static_cast<int>(model_.app_.playerInfo.num("mission")) + 1;
+  const int next = id + 1;
   model_.app_.playerInfo.set("mission", next);
   model_.dispatchEvent({kClearEvent});
   return next;

@@ -27,7 +27,7 @@ void screen_model::initialize() {
 }
 
 void screen_model::adopt(const std::string& body) {
-  json rows = json::parse(body, nullptr, false);
+  json rows = decodeOutside(body);
   if (!rows.is_array()) {
     dprint(app_.print, "screen_model: story rows are not a list");
     return;

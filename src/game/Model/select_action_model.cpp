@@ -14,7 +14,7 @@ std::shared_ptr<select_action_model::Instance> select_action_model::make() {
   app_.rt.http().send(std::move(req), [weak, &app](const platform::HttpResponse& r) {
     auto live = weak.lock();
     if (!live || r.isError) return;
-    json entries = json::parse(r.body, nullptr, false);
+    json entries = decodeOutside(r.body);
     if (!entries.is_array()) {
       dprint(app.print, "select_action_model: choice entries are not a list");
       return;

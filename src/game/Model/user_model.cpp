@@ -10,7 +10,7 @@ bool truthy(const json& v) { return !v.is_null() && v != false; }
 
 json decodeObject(const std::optional<std::string>& text) {
   if (!text) return nullptr;
-  json j = json::parse(*text, nullptr, false);
+  json j = decodeOutside(*text);
   return j.is_object() ? j : json(nullptr);
 }
 }  // namespace
@@ -45,7 +45,7 @@ void user_model::init(const json& uid, const json& token) {
 
 void user_model::handle(const Event& answer, const std::string& fallbackType) {
   if (answer["isError"] == true || !answer["response"].is_string()) return;
-  accept(json::parse(answer["response"].get<std::string>(), nullptr, false), fallbackType);
+  accept(decodeOutside(answer["response"].get<std::string>()), fallbackType);
 }
 
 void user_model::accept(const json& decoded, const std::string& fallbackType) {
@@ -112,7 +112,7 @@ std::optional<std::pair<json, json>> user_model::storedAccount() {
   if (!text) return std::nullopt;
   const json p = decodeObject(text);
   if (!p.is_object()) {
-    app_.lib.writeText(file + ".bad", *text, platform::Base::Documents, true);
+    app_.lib.keepAside(file, *text, ".bad", true);
     app_.lib.deleteDocument(file);
     return std::nullopt;
   }
@@ -125,7 +125,7 @@ void user_model::forcedLogout(const std::string& url) {
   loggedOut_ = true;
   const std::string& file = app_.config.userInfoDataFile;
   if (auto text = app_.lib.readText(file)) {
-    app_.lib.writeText(file + ".logout", *text, platform::Base::Documents, true);
+    app_.lib.keepAside(file, *text, ".logout", true);
     app_.lib.deleteDocument(file);
   }
   userInfoData = json::object();

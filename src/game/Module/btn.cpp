@@ -24,7 +24,7 @@ std::shared_ptr<platform::Group> newPushImage(App& app, const PushImageOptions& 
   }
   const platform::Bounds area =
       o.filter ? *o.filter : platform::Bounds{pic.xMin - 10, pic.yMin - 10, pic.xMax + 10, pic.yMax + 10};
-  auto touch = newHitArea(app, g.get(), area.xMin, area.yMin, area.width(), area.height(), "");
+  auto touch = newHitArea(app, g.get(), area.xMin, area.yMin, area.width(), area.height(), o.value);
   std::weak_ptr<platform::DisplayObject> weak = obj;
   auto shade = [weak](std::uint8_t v) {
     if (auto p = weak.lock(); p && p->kind() == platform::Kind::Image) static_cast<platform::Image&>(*p).tint = {v, v, v, 255};

@@ -27,6 +27,7 @@ struct PushImageOptions {
   platform::Color fontColor{0, 0, 0, 255};
   std::optional<platform::Bounds> filter;  // the touch area; default the picture grown by 10
   std::function<void()> action;
+  std::string value;  // carried by the touch area, as a hit area carries it
   platform::Group* group = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "App.hpp"
 #include "platform/Crypto.hpp"
+#include "platform/LineBreak.hpp"
 #include "platform/Utf8.hpp"
 
 namespace game {
@@ -22,6 +23,10 @@ std::string cacheName(const std::string& url) {
 }
 }  // namespace
 
+void fetchImage(App& app, const std::string& url, std::function<void(bool present)> done) {
+  app.lib.checkDownload(url, cacheName(url), std::move(done));
+}
+
 platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::string& path, platform::Base base, float x,
                              float y) {
   auto& display = app.rt.display;
@@ -33,7 +38,7 @@ platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::strin
     holder->x = x;
     holder->y = y;
     std::weak_ptr<platform::Group> weak = holder;
-    app.lib.checkDownload(path, cacheName(path), [&app, weak, cached, x, y](bool present) {
+    fetchImage(app, path, [&app, weak, cached, x, y](bool present) {
       auto g = weak.lock();
       if (!g || g->removed() || !present || !cached) return;
       auto pic = app.rt.display.newImage(g.get(), *cached, 0, 0);
@@ -70,6 +75,17 @@ std::shared_ptr<platform::Rect> newBackdrop(App& app, platform::Group* parent, i
   back->isHitTestable = true;
   back->blocksTouches = true;
   return back;
+}
+
+std::shared_ptr<platform::Rect> newShade(App& app, platform::Group* parent, platform::Connections& held, int from,
+                                         platform::easing::Fn ease) {
+  auto shade = newBackdrop(app, parent, 0, 0, 0, from);
+  platform::Tween in;
+  in.alpha = 230.f;
+  in.time = 200;
+  in.easing = ease;
+  held += app.rt.transitions.to(shade, in);
+  return shade;
 }
 
 platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
@@ -118,25 +134,23 @@ Sentence::Sentence(App& app, SentenceOptions options) : app_(app), options_(std:
   group_ = display.newGroup(options_.group);
   group_->x = options_.x;
   group_->y = options_.y;
-  float cx = 0, cy = 0, lineHeight = fonts.lineHeight(px, false);
-  bool lineStart = true;
-  for (const std::string& ch : platform::utf8::split(options_.text)) {
-    if (ch == "\n") {
-      cx = 0;
-      cy += lineHeight + 5;
-      lineStart = true;
-      continue;
+  // Each character goes right after the one before, so a line is as wide as its characters.
+  auto measure = [&](std::string_view piece) {
+    float w = 0;
+    for (const std::string& ch : platform::utf8::split(piece)) w += fonts.measure(ch, px, false);
+    return w;
+  };
+  const float lineHeight = fonts.lineHeight(px, false);
+  float cy = 0;
+  for (const std::string& line : platform::lineBreaker().wrap(options_.text, width, measure)) {
+    float cx = 0;
+    for (const std::string& ch : platform::utf8::split(line)) {
+      auto t = display.newText(group_.get(), ch, cx, cy, options_.fontSize);
+      t->alpha = 0;
+      chars_.push_back(t);
+      cx += fonts.measure(ch, px, false);
     }
-    const float w = fonts.measure(ch, px, false);
-    if (!lineStart && cx + w > width && !platform::utf8::noLineStart(ch)) {
-      cx = 0;
-      cy += lineHeight + 5;
-    }
-    auto t = display.newText(group_.get(), ch, cx, cy, options_.fontSize);
-    t->alpha = 0;
-    chars_.push_back(t);
-    cx += w;
-    lineStart = false;
+    cy += lineHeight + 5;
   }
   fadeFrom(0);
 }

@@ -28,11 +28,19 @@ using json = nlohmann::json;
 platform::ObjectPtr newImage(App& app, platform::Group* parent, const std::string& path,
                              platform::Base base = platform::Base::Resource, float x = 0, float y = 0);
 
+// The image loader's fetch of an address into the temporary directory (once per run); `done`
+// hears whether the picture is there, so that `newImage` then shows it at once.
+void fetchImage(App& app, const std::string& url, std::function<void(bool present)> done);
+
 // An invisible rectangle that takes taps: the button laid over drawn art.
 std::shared_ptr<platform::Rect> newHitArea(App& app, platform::Group* parent, float left, float top, float w, float h,
                                            const std::string& value, const json& params = nullptr);
 // A full-screen rectangle that swallows every tap and touch below it.
 std::shared_ptr<platform::Rect> newBackdrop(App& app, platform::Group* parent, int r, int g, int b, int alpha);
+// The black backdrop of a panel over a scene: it darkens from `from` to 230 of 255 in 200 ms,
+// a fade that lasts while its connection, kept in `held`, does.
+std::shared_ptr<platform::Rect> newShade(App& app, platform::Group* parent, platform::Connections& held, int from = 0,
+                                         platform::easing::Fn ease = platform::easing::linear);
 
 // Panels open by growing from a tenth of their height (with `fadeIn`, also from transparent)
 // and close by shrinking back to it while fading out, then `done` runs. The tween lasts while the
@@ -50,7 +58,7 @@ struct SentenceOptions {
   std::string text;
   platform::Group* group = nullptr;
   float x = 0, y = 0;
-  std::optional<float> width;  // default: screen width - 100
+  std::optional<float> width;  // lines part between phrases to fit it; default: screen width - 100
   float fontSize = 24;
   double time = 25;  // ms each character takes to fade in
   std::function<void()> listener;  // called once the whole text shows

@@ -40,6 +40,16 @@ int library::writeText(const std::string& name, const std::string& text, Base ba
   return -1;
 }
 
+std::string library::keepAside(const std::string& name, const std::string& text, const std::string& suffix,
+                               bool ownerOnly) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::string copy = name + suffix + (n == 1 ? "" : "-" + std::to_string(n));
+    if (readText(copy) || existsDirectory(copy)) continue;
+    return writeText(copy, text, Base::Documents, ownerOnly) == 0 ? copy : std::string();
+  }
+  return {};
+}
+
 std::optional<std::string> library::readText(const std::string& name, Base base) {
   auto path = rt_.files.resolve(base, name);
   if (!path) return std::nullopt;
@@ -92,7 +102,7 @@ void library::checkDownload(const std::string& url, const std::string& name, std
 }
 
 void library::checkDownload2(const std::string& url, std::function<void()> done, const std::string& subfolder) {
-  if (!url.starts_with("http://")) return done();
+  if (!url.starts_with("http://") && !url.starts_with("https://")) return done();
   const std::string baseName = url.substr(url.find_last_of('/') + 1);
   const auto file = rt_.files.resolve(Base::Documents, subfolder.empty() ? baseName : subfolder + "/" + baseName);
   if (!file) {
@@ -108,17 +118,27 @@ void library::checkDownload2(const std::string& url, std::function<void()> done,
 
 void library::fetchOnce(const std::string& url, const fs::path& file, std::function<void(bool)> done) {
   const std::string key = url + '\n' + file.string();
-  auto& waiting = downloading_[key];
+  auto& waiting = downloading_[key].waiting;
   waiting.push_back(std::move(done));
-  if (waiting.size() > 1) return;
+  if (waiting.size() == 1) sendFetch(key, url, file);
+}
+
+void library::sendFetch(const std::string& key, const std::string& url, const fs::path& file) {
   platform::HttpRequest req;
   req.url = url;
   req.downloadTo = file;
-  rt_.http().send(std::move(req), [this, key, file](const platform::HttpResponse& r) {
+  rt_.http().send(std::move(req), [this, key, url, file](const platform::HttpResponse& r) {
+    Download& d = downloading_[key];
+    if (const auto wait = r.status < 0 ? d.transport.next(rt_.bookkeeping) : std::nullopt) {
+      d.retry = rt_.timers.performWithDelay(*wait, [this, key, url, file](const platform::Timers::Fired&) {
+        sendFetch(key, url, file);
+      });
+      return;
+    }
     std::error_code e;
-    if (!r.isError && r.status != 200) fs::remove(file, e);
+    if (r.status != 200) fs::remove(file, e);
     const bool present = fs::exists(file, e);
-    auto callbacks = std::move(downloading_[key]);
+    auto callbacks = std::move(d.waiting);
     downloading_.erase(key);
     for (auto& cb : callbacks) cb(present);
   });

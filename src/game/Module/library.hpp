@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Module/network.hpp"
 #include "platform/Connection.hpp"
 #include "platform/Display.hpp"
 #include "platform/Files.hpp"
@@ -30,6 +31,11 @@ class library {
   // fails. 0 on success, -1 on failure (reported on the debug output).
   int writeText(const std::string& name, const std::string& text, Base base = Base::Documents, bool ownerOnly = false);
   std::optional<std::string> readText(const std::string& name, Base base = Base::Documents);
+  // Keeps a damaged or replaced file's text beside it as NAME + suffix (NAME + suffix + "-2", …
+  // when that is taken), so no earlier copy is overwritten. The name of the copy, or "" when it
+  // could not be written.
+  std::string keepAside(const std::string& name, const std::string& text, const std::string& suffix = ".bad",
+                        bool ownerOnly = false);
   void createDirectory(const std::string& dirName, Base base = Base::Documents);
   bool existsDirectory(const std::string& dirName, Base base = Base::Documents);
   void deleteDocument(const std::string& docName, const std::string& folder = {});
@@ -38,9 +44,9 @@ class library {
   // Fetches `url` once into the temporary directory under `name`; `done` hears whether the file
   // is there. Callers asking while that fetch runs wait for it.
   void checkDownload(const std::string& url, const std::string& name, std::function<void(bool present)> done);
-  // Fetches an "http://" address once into the documents subfolder under the address's base
-  // name; `done` runs once the file is there, or the fetch has ended without it. Any other
-  // address counts as present.
+  // Fetches an "http://" or "https://" address once into the documents subfolder under the
+  // address's base name; `done` runs once, when the file is there or the fetch has ended for
+  // good without it. Any other address counts as present.
   void checkDownload2(const std::string& url, std::function<void()> done, const std::string& subfolder = {});
 
   void showModal();
@@ -50,12 +56,20 @@ class library {
 
  private:
   void forgetModal();
-  // One download of `url` into `file` at a time; callers asking while it runs wait for it.
+  // One download of `url` into `file` at a time; callers asking while it runs wait for it. A
+  // transport failure is tried again under the request layer's limits; an answer other than 200
+  // ends it without the file.
   void fetchOnce(const std::string& url, const std::filesystem::path& file, std::function<void(bool)> done);
+  void sendFetch(const std::string& key, const std::string& url, const std::filesystem::path& file);
+  struct Download {
+    std::vector<std::function<void(bool)>> waiting;
+    TransportBackoff transport;
+    platform::Connection retry;
+  };
   platform::Runtime& rt_;
   Print& print_;
   const Config& config_;
-  std::map<std::string, std::vector<std::function<void(bool)>>> downloading_;
+  std::map<std::string, Download> downloading_;
   std::shared_ptr<platform::Group> loadingModalGroup_;
   std::shared_ptr<platform::Spinner> spinner_;
   platform::Connections modalTweens_;  // the modal's growing and fading; they end with it

@@ -1,9 +1,12 @@
 #include "Module/network.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "Module/fatal.hpp"
 #include "Module/print.hpp"
+#include "Module/utils.hpp"
 #include "platform/Crypto.hpp"
 #include "platform/Runtime.hpp"
 
@@ -78,6 +81,15 @@ const std::vector<std::pair<std::string, std::string>>& MultipartFormData::getHe
   return headers_;
 }
 
+std::optional<double> TransportBackoff::next(platform::Random& jitter) {
+  ++failures_;
+  if (spent_ >= kBudgetMs) return std::nullopt;
+  const double doubled = kRetryMs * std::pow(2.0, std::min(failures_ - 1, 16));
+  const double wait = std::min({doubled, kRetryCapMs, kBudgetMs - spent_});
+  spent_ += wait;
+  return wait * (0.5 + 0.5 * jitter.uniform());
+}
+
 network::network(platform::Runtime& rt, Print& print) : rt_(rt), print_(print) {}
 
 void network::request(const std::string& url, const std::string& method, ListenerFn listener, const json& fields,
@@ -142,9 +154,12 @@ void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpRe
     transportFailure(p);
     return;
   }
-  if (r.status != 200) {
+  // An answer the game cannot read (empty, not JSON) is a server fault like a status other than
+  // 200: asked again slowly, never at once.
+  const bool readable = r.status == 200 && !decodeOutside(r.body).is_discarded();
+  if (!readable) {
     if (++p->count2 >= kStatusFailures) return giveUp(p);
-    retry(p, kStatusRetryMs[p->count2 - 1], "status " + std::to_string(r.status));
+    retry(p, kStatusRetryMs[p->count2 - 1], r.status == 200 ? "undecodable answer" : "status " + std::to_string(r.status));
     return;
   }
   pending_.erase(p->id);
@@ -153,13 +168,14 @@ void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpRe
 }
 
 void network::transportFailure(const std::shared_ptr<Pending>& p) {
-  if (++p->count1 >= kTransportFailures) return giveUp(p);
-  retry(p, kTransportRetryMs, "transport failure");
+  const auto wait = p->transport.next(rt_.bookkeeping);
+  if (!wait) return giveUp(p);
+  retry(p, *wait, "transport failure");
 }
 
 void network::retry(const std::shared_ptr<Pending>& p, double delayMs, const std::string& why) {
   rt_.trace.line("request retry " + p->method + " " + platform::urlPath(p->url) + " (" + why + ", " +
-                 std::to_string(p->count1) + " transport, " + std::to_string(p->count2) + " status)");
+                 std::to_string(p->transport.failures()) + " transport, " + std::to_string(p->count2) + " status)");
   std::weak_ptr<Pending> weak = p;
   p->retryTimer = rt_.timers.performWithDelay(delayMs, [this, weak](const platform::Timers::Fired&) {
     if (auto live = weak.lock()) attempt(live);
@@ -176,7 +192,7 @@ void network::giveUp(const std::shared_ptr<Pending>& p) {
 }
 
 void network::orders(const std::string& url, const std::string& response) {
-  const json answer = json::parse(response, nullptr, false);
+  const json answer = decodeOutside(response);
   if (!answer.is_object()) return;
   if (answer.contains("forced_logout") && answer["forced_logout"] == true) {
     if (onForcedLogout) onForcedLogout(url);

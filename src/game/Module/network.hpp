@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/Http.hpp"
 
 namespace platform {
+class Random;
 class Runtime;
 }
 
@@ -41,10 +43,25 @@ class MultipartFormData {
   std::vector<std::pair<std::string, std::string>> elements_;
 };
 
+// The waits after transport failures, for requests and file downloads alike: 50 ms, doubling up
+// to 2 s, each shortened at random by up to half so that many clients never retry together;
+// they add up to at most 5 s (a hundred retries 50 ms apart), then the attempt is given up.
+class TransportBackoff {
+ public:
+  static constexpr double kRetryMs = 50;
+  static constexpr double kRetryCapMs = 2000;
+  static constexpr double kBudgetMs = 5000;
+  // Counts a failure; the wait before the next try, or nothing once the budget is spent.
+  std::optional<double> next(platform::Random& jitter);
+  int failures() const { return failures_; }
+
+ private:
+  int failures_ = 0;
+  double spent_ = 0;  // the waits so far, before their random shortening
+};
+
 class network {
  public:
-  static constexpr double kTransportRetryMs = 50;
-  static constexpr int kTransportFailures = 100;
   static constexpr double kStatusRetryMs[10] = {6000, 6000, 6000, 6000, 6000, 6000, 6000, 6000, 6000, 6000};
   static constexpr int kStatusFailures = 10;
   static constexpr double kTimeoutMs = 30000;
@@ -73,7 +90,7 @@ class network {
     ListenerFn listener;
     std::function<void()> onGiveUp;
     bool form = true;
-    int count1 = 0;  // transport failures
+    TransportBackoff transport;
     int count2 = 0;  // answers other than 200
     platform::HttpHandle request = 0;
     // The attempt's time-out and the wait before the next attempt; they end with the record.

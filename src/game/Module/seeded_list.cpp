@@ -22,9 +22,12 @@ json* recordAt(json& list, double position) {
 }
 
 json SeededList::load() const {
-  json list = json::parse(lib_.readText(base_ + ".txt").value_or(""), nullptr, false);
+  const auto saved = lib_.readText(base_ + ".txt");
+  json list = decodeOutside(saved.value_or(""));
   if (list.is_array()) return list;
-  list = json::parse(lib_.readText(seedFolder_ + base_ + ".json", platform::Base::Resource).value_or(""), nullptr, false);
+  // A damaged working copy is kept before the shipped list takes its place.
+  if (saved) dprint(print_, base_ + ": damaged working copy kept as " + lib_.keepAside(base_ + ".txt", *saved));
+  list = decodeOutside(lib_.readText(seedFolder_ + base_ + ".json", platform::Base::Resource).value_or(""));
   if (list.is_array()) return list;
   dprint(print_, "no list in " + base_);
   return nullptr;

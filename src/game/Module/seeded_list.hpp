@@ -20,7 +20,8 @@ class SeededList {
   // resource directory.
   SeededList(library& lib, Print& print, std::string seedFolder, std::string base)
       : lib_(lib), print_(print), seedFolder_(std::move(seedFolder)), base_(std::move(base)) {}
-  // The working copy when it decodes as a list, else the seed; null when neither does.
+  // The working copy when it decodes as a list, else the seed (a damaged copy is first kept as
+  // BASE.txt.bad); null when neither does.
   nlohmann::json load() const;
   // Writes the list unless it would be saved as "[]"; then, with `seedWhenEmpty`, the seed's
   // text goes in its place, otherwise the old copy stays. 0 when the copy is as it should be,

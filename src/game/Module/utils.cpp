@@ -1,5 +1,6 @@
 #include "Module/utils.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -147,5 +148,29 @@ double numberOf(const json& record, const char* key, double fallback) {
   auto n = toNumber(*it);
   return n ? n->get<double>() : fallback;
 }
+
+json decodeOutside(std::string_view text, std::size_t maxBytes, int maxDepth) {
+  if (text.size() > maxBytes) return json(json::value_t::discarded);
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return json(json::value_t::discarded);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return json::parse(text, nullptr, false);
+}
+
+double boundedNumber(double value) { return std::isnan(value) ? 0 : std::clamp(value, -kMostNumber, kMostNumber); }
+
+json storedNumber(double value) { return *toNumber(boundedNumber(value)); }
 
 }  // namespace game

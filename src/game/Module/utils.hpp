@@ -16,6 +16,19 @@ namespace game {
 // A stored value as a number: numbers stay (when finite), numeric strings convert, anything
 // else is missing. Whole numbers come back as JSON integers.
 std::optional<nlohmann::json> toNumber(const nlohmann::json& v);
+// Outside data (a server answer, a saved file) decoded as JSON; discarded (see
+// `json::is_discarded`) when it is not JSON, larger than `maxBytes` or nested deeper than
+// `maxDepth`, so no value too deep to copy or print safely ever exists in the game.
+inline constexpr std::size_t kOutsideMaxBytes = 8 << 20;
+nlohmann::json decodeOutside(std::string_view text, std::size_t maxBytes = kOutsideMaxBytes, int maxDepth = 64);
+
+// A computed number kept within what a record holds: not-a-number becomes 0, and anything
+// beyond ±kMostNumber (infinities too) the nearest end; `storedNumber` gives it as the record
+// stores it (whole numbers as JSON integers), so a record is never written that does not decode.
+inline constexpr double kMostNumber = 1e15;
+double boundedNumber(double value);
+nlohmann::json storedNumber(double value);
+
 // A record's field as a number (see `toNumber`), or `fallback` when the record is not an object
 // or the field is absent or not a number.
 double numberOf(const nlohmann::json& record, const char* key, double fallback = 0);

@@ -46,7 +46,7 @@ void ads::sendSettingsRequest() {
   app_.fnetwork.request(
       app_.config.urlBase + "ads/init.php", "POST",
       [this](const Event& e) {
-        const json answer = json::parse(e.text("response"), nullptr, false);
+        const json answer = decodeOutside(e.text("response"));
         adopt(answer.is_object() ? answer : json::object());
       },
       fields);
@@ -101,7 +101,8 @@ void ads::playVideo() {
   watched_ = false;
   video_ = display.newGroup(app_.rt.native.layer().get());
   auto shade = display.newRect(video_.get(), 0, 0, W, H);
-  shade->setFillColor(30, 37, 70, 235);
+  // Opaque: nothing of the scene shows through while the video plays.
+  shade->setFillColor(30, 37, 70);
   shade->isHitTestable = true;
   shade->blocksTouches = true;
   // The maker's sister app, as the cross-promotion list names it.
@@ -162,6 +163,13 @@ void ads::remove(const std::string& placement, const json&) {
   if (placement.empty()) fatal("Fatal error : not found type");
   showing_ads.erase(placement);
 }
+
+void ads::hide(const std::string& except) {
+  for (const auto& [placement, option] : showing_ads)
+    if (placement != except) hidden[placement] = option;
+}
+
+void ads::display() { hidden.clear(); }
 
 void ads::destroy() { hidden.clear(); }
 

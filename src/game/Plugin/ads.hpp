@@ -48,6 +48,11 @@ class ads : public EventObject {
   const std::shared_ptr<platform::Group>& videoCard() const { return video_; }
   static constexpr double kVideoMs = 5000;  // how long the stand-in video plays
   void remove(const std::string& placement, const json& option = json::object());
+  // Moves every showing placement but `except` out of view (into `hidden`), so that a panel over
+  // the scene is not covered by them; `display` brings them back. The desktop draws no
+  // placement, so only the table changes.
+  void hide(const std::string& except = "interstitial");
+  void display();
   void destroy();
 
  private:

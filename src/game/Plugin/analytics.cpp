@@ -1,7 +1,5 @@
 #include "Plugin/analytics.hpp"
 
-#include <fstream>
-
 #include "Module/print.hpp"
 #include "platform/Runtime.hpp"
 
@@ -10,8 +8,10 @@ namespace game {
 void analytics::logEvent(const std::string& name, const json& params) {
   const json p = maskTokens(params.is_null() ? json::object() : params);
   rt_.trace.line("analytics " + name + " " + p.dump(-1, ' ', false, json::error_handler_t::replace));
-  std::ofstream out(rt_.files.dir(platform::Base::Documents) / "analytics.jsonl", std::ios::app);
-  if (out) out << json{{"time", rt_.now()}, {"name", name}, {"params", p}}.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+  platform::Files::append(rt_.files.dir(platform::Base::Documents) / "analytics.jsonl",
+                          json{{"time", rt_.now()}, {"name", name}, {"params", p}}.dump(-1, ' ', false,
+                                                                                        json::error_handler_t::replace) +
+                              "\n");
 }
 
 }  // namespace game

@@ -8,7 +8,8 @@ namespace game {
 
 namespace {
 
-constexpr std::int64_t kLineAwaySeconds = 10;
+constexpr std::int64_t kAwayMs = 10000;  // a return after more than this counts as posted
+constexpr double kGraceMs = 2000;        // after a quicker return, the time to go back to the post
 
 void replaceAll(std::string& text, const std::string& what, const std::string& with) {
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -17,12 +18,7 @@ void replaceAll(std::string& text, const std::string& what, const std::string& w
 
 }  // namespace
 
-share::share(App& app) : app_(app) {
-  lineDone_ = lineEvents.listen([this](const Event& e) {
-    if (e.name != kLinePostFinishEvent || !current_.listener) return;
-    current_.listener({{"name", "popup"}, {"type", "social"}, {"action", "sent"}, {"limitReached", "nil"}});
-  });
-}
+share::share(App& app) : app_(app) {}
 
 share::Option share::option(const std::string& type) const {
   Option o;
@@ -72,7 +68,6 @@ void share::line(Option option) {
 
 void share::post(Option option) {
   current_ = prepared(std::move(option));
-  watch();
   app_.rt.native.showAlert("SNSシェア", "シェアするSNSを選んで下さい", {"Twitter", "LINE", "戻る"}, [this](int button) {
     if (button == 1) sendTwitter();
     else if (button == 2) sendLine();
@@ -84,33 +79,53 @@ void share::sendTwitter() {
   current_.service = "twitter";
   app_.rt.openURL("https://twitter.com/intent/tweet?text=" + url_encode(current_.message) + "&url=" + url_encode(current_.url));
   app_.analytics.logEvent("share", {{"type", "twitter"}, {"page", current_.type}});
-  watch();
-  // The browser's composer is the popup: the post has been handed over.
-  if (current_.listener)
-    current_.listener({{"name", "popup"}, {"type", "social"}, {"action", "opened"}, {"limitReached", "nil"}});
+  handOver(false);
 }
 
 void share::sendLine() {
-  linePending_ = true;
   // The desktop has no LINE link handler of its own: the server's page passes the text on.
   const std::string text = current_.message + current_.url;
   app_.analytics.logEvent("share", {{"type", "line"}, {"page", current_.type}});
   app_.rt.openURL(app_.config.urlBase + "line.php?line_message=" + url_encode(text));
-  watch();
+  handOver(true);
 }
 
-void share::watch() {
-  if (system_.connected()) return;
-  system_ = app_.rt.addSystemListener([this](platform::SystemEvent e) {
-    if (e == platform::SystemEvent::Suspend && linePending_) {
-      suspendedAt_ = app_.rt.now();
-    } else if (e == platform::SystemEvent::Resume && linePending_ && suspendedAt_ &&
-               app_.rt.now() - *suspendedAt_ > kLineAwaySeconds) {
-      linePending_ = false;
-      suspendedAt_.reset();
-      lineEvents.dispatchEvent({kLinePostFinishEvent});
+void share::handOver(bool line) {
+  handOff_ = HandOff{current_, line, std::nullopt};
+  grace_.disconnect();
+  // Away is the app in the background or, on the desktop, the browser in front of the window.
+  watch_ = app_.rt.addSystemListener([this](platform::SystemEvent e) {
+    using platform::SystemEvent;
+    if (e == SystemEvent::Suspend || e == SystemEvent::FocusLost) {
+      grace_.disconnect();
+      if (!handOff_->awaySince) handOff_->awaySince = app_.rt.wallMillis();
+    } else if ((e == SystemEvent::Resume || e == SystemEvent::FocusGained) && handOff_->awaySince) {
+      returned();
+    } else if (e == SystemEvent::Exit) {
+      settle();
     }
   });
+}
+
+void share::returned() {
+  const std::int64_t away = app_.rt.wallMillis() - *handOff_->awaySince;
+  handOff_->awaySince.reset();
+  if (away <= kAwayMs) {
+    // Not posted; the player may still go straight back to it.
+    grace_ = app_.rt.timers.performWithDelay(kGraceMs, [this](const platform::Timers::Fired&) { settle(); });
+    return;
+  }
+  const HandOff posted = std::move(*handOff_);
+  settle();
+  if (posted.line) lineEvents.dispatchEvent({kLinePostFinishEvent});
+  if (posted.option.listener)
+    posted.option.listener({{"name", "popup"}, {"type", "social"}, {"action", "sent"}, {"limitReached", "nil"}});
+}
+
+void share::settle() {
+  handOff_.reset();
+  watch_.disconnect();
+  grace_.disconnect();
 }
 
 int share::check() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "App.hpp"
 #include "Module/display.hpp"
@@ -17,6 +18,8 @@ constexpr float kFieldBottom = 198;      // the bottom wall ends this far above 
 constexpr float kChainReach = 100;       // across and up or down, bounds included
 constexpr double kChainDelayMs = 200;
 constexpr float kPush = 1000;            // force per unit of the random push
+constexpr float kIconRadius = 45;        // the icon's body, a circle inside its picture
+constexpr float kIconPicture = 110;      // the doll pictures' side
 
 platform::BodyOptions wallBody() {
   platform::BodyOptions o;
@@ -78,15 +81,17 @@ void charge_view::create(platform::Group& parent) {
   addWall(-kWallDepth, H - kFieldBottom - kWall, W + 2 * kWallDepth, kWallDepth);
 
   if (app_.flags.isDeveloped)
-    for (const char* hidden : {"charge", "review", "share"}) buttons_[hidden]->isVisible = false;
+    for (const char* hidden : {"charge", "review", "share"}) hideButton(hidden);
   changeStatus();
   dispatchEvent({kCreateFinishEvent});
 }
 
 void charge_view::addButton(const char* picture, const char* value, float x, float y) {
   auto button = newImage(app_, group_.get(), picture);
+  button->value = value;
   button->x = x;
   button->y = y;
+  button->value = value;
   held_ += button->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
     app_.sound.play(app_.sound.entry("push"));
     dispatchEvent({kTapEvent, {{"value", v}}});
@@ -94,6 +99,13 @@ void charge_view::addButton(const char* picture, const char* value, float x, flo
   });
   app_.rt.physics.addBody(button, platform::BodyType::Static, wallBody());
   buttons_[value] = button;
+}
+
+// A hidden button takes its body along: icons pass where it stood.
+void charge_view::hideButton(const char* value) {
+  const auto& button = buttons_[value];
+  button->isVisible = false;
+  app_.rt.physics.removeBody(*button);
 }
 
 void charge_view::addWall(float left, float top, float w, float h) {
@@ -159,15 +171,25 @@ std::string charge_view::place(const json& option) {
     return true;
   });
   platform::BodyOptions body;
-  body.density = 1;
-  body.friction = 0.3f;
+  // As heavy as its picture at density 1 (the circle alone would be half that and drift twice
+  // as fast as a push means).
+  body.density = kIconPicture * kIconPicture / (std::numbers::pi_v<float> * kIconRadius * kIconRadius);
+  // No friction: with full bounce and no damping every contact then keeps the icons' speed, where
+  // friction would drain it until a crowd lay still along the bottom wall.
+  body.friction = 0;
   body.bounce = 1;
   body.fixedRotation = true;
   body.sleeps = false;  // the icons drift for as long as the scene shows
-  body.radius = 45;
+  body.passesThroughOverlaps = true;  // a new icon may be placed over others
+  body.radius = kIconRadius;
   app_.rt.physics.addBody(g, platform::BodyType::Dynamic, body);
-  app_.rt.physics.applyForce(*g, static_cast<float>(random.range(-6, 6)) * kPush,
-                             static_cast<float>(random.range(-6, 6)) * kPush);
+  // A push of nothing would leave the icon standing until another one strikes it: drawn again.
+  long long fx = 0, fy = 0;
+  while (fx == 0 && fy == 0) {
+    fx = random.range(-6, 6);
+    fy = random.range(-6, 6);
+  }
+  app_.rt.physics.applyForce(*g, static_cast<float>(fx) * kPush, static_cast<float>(fy) * kPush);
   icons_[key] = Icon{icon};
   return key;
 }
@@ -258,8 +280,8 @@ void charge_view::chainFrom(const std::string& key) {
 void charge_view::changeStatus() {
   const bool twitter = app_.playerInfo.num("twitter") == 1;
   const bool review = app_.playerInfo.num("review") == 1 || app_.flags.isDeveloped;
-  if (twitter) buttons_["share"]->isVisible = false;
-  if (review) buttons_["review"]->isVisible = false;
+  if (twitter) hideButton("share");
+  if (review) hideButton("review");
   dispatchEvent({kChangeStatusFinishEvent, {{"twitter", twitter}, {"review", review}}});
 }
 

@@ -59,6 +59,7 @@ class charge_view : public EventObject {
   // The placed icon's key; empty when the view is gone.
   std::string place(const json& option);
   void addButton(const char* picture, const char* value, float x, float y);
+  void hideButton(const char* value);
   void addWall(float left, float top, float w, float h);
   void chainFrom(const std::string& key);
   void clearIcons();

@@ -9,11 +9,7 @@ void response_view::show(platform::Group& parent, int grade) {
   if (group_) return;
   if (grade < 1 || grade > 3) grade = 1;
   group_ = app_.rt.display.newGroup(&parent);
-  backdrop_ = newBackdrop(app_, group_.get(), 0, 0, 0, 0);
-  platform::Tween in;
-  in.alpha = 230.f;
-  in.time = 200;
-  held_ += app_.rt.transitions.to(backdrop_, in);
+  backdrop_ = newShade(app_, group_.get(), held_);
   card_ = app_.rt.display.newGroup(group_.get());
   auto* card = card_.get();
   auto pic = newImage(app_, card, app_.config.ImgDir + "story/response/" + std::to_string(grade) + ".png");

@@ -72,13 +72,14 @@ void screen_view::create() {
   background_ = display.newRect(group_.get(), 0, 0, W, H);
   background_->setFillColor(0, 0, 0);
   pictures_ = display.newGroup(group_.get());
+  window_ = newImage(app_, group_.get(), app_.config.ImgDir + "story/popup.png");
+  window_->x = W / 2;
+  window_->y = H - 120 - window_->height() / 2;
+  // The plate overlaps the window's top edge and lies over it, so the name shows whole.
   namePlate_ = newImage(app_, group_.get(), app_.config.ImgDir + "story/name.png");
   namePlate_->x = 210;
   namePlate_->y = H - 320 - namePlate_->height() / 2;
   namePlate_->isVisible = false;
-  window_ = newImage(app_, group_.get(), app_.config.ImgDir + "story/popup.png");
-  window_->x = W / 2;
-  window_->y = H - 120 - window_->height() / 2;
   next_ = newImage(app_, group_.get(), app_.config.ImgDir + "story/next.png");
   next_->x = W - 50;
   next_->y = H - 120 - 50;

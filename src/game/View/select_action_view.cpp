@@ -27,11 +27,7 @@ void select_action_view::show(platform::Group& parent, const json& entry) {
   entry_ = entry;
   closing_ = false;
   layer_ = app_.rt.display.newGroup(&parent);
-  backdrop_ = newBackdrop(app_, layer_.get(), 0, 0, 0, 200);
-  platform::Tween darker;
-  darker.alpha = 230.f;
-  darker.time = 200;
-  held_ += app_.rt.transitions.to(backdrop_, darker);
+  backdrop_ = newShade(app_, layer_.get(), held_, 200);
   options();
 }
 

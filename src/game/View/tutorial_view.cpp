@@ -6,6 +6,11 @@
 
 namespace game {
 
+namespace {
+// Where the name fields' centres sit on the panel at rest, from the screen's centre and middle.
+constexpr float kFieldDx = 60, kLastDy = 160, kFirstDy = 310;
+}  // namespace
+
 std::string cleanName(const std::string& typed, std::size_t maxChars) {
   std::vector<std::string> chars;
   for (const std::string& ch : platform::utf8::split(typed)) {
@@ -46,8 +51,8 @@ void tutorial_view::show_player_name(platform::Group& parent, bool open) {
     dispatchEvent({kTapFinishEvent, {{"value", "save"}, {"params", nullptr}, {"status", status}}});
     return true;
   });
-  auto field = [&](const char* value, const std::string& text, float cy) {
-    auto f = app_.rt.native.newTextField(W / 2 + 60, cy, 280, 40);
+  auto field = [&](const char* value, const std::string& text) {
+    auto f = app_.rt.native.newTextField(0, 0, 280, 40);
     f->value = value;
     f->maxChars = kNameChars;
     f->setSize(30);
@@ -58,32 +63,57 @@ void tutorial_view::show_player_name(platform::Group& parent, bool open) {
     f->addInputListener([this, key](const platform::TextInputEvent& e) {
       if (!save_) return;
       save_->params["status"][key] = e.text;
-      if (e.phase == platform::InputPhase::Began) moveFields(-app_.config.H / 2);
-      if (e.phase == platform::InputPhase::Ended) moveFields(0);
+      if (e.phase == platform::InputPhase::Began) raise(true);
+      if (e.phase == platform::InputPhase::Ended) raise(false);
     });
     return f;
   };
-  last_ = field("last", last, H / 2 + 160);
-  first_ = field("first", first, H / 2 + 310);
-  shift_ = 0;
-  if (open) panelHeld_ += openFromThin(app_.rt, panel_, 200);
+  last_ = field("last", last);
+  first_ = field("first", first);
+  if (open) {
+    opening_ = openFromThin(app_.rt, panel_, 200);
+    follow();
+  }
+  restY_ = panel_->y;
+  placeFields();
 }
 
-void tutorial_view::moveFields(float dy) {
-  if (!panel_ || dy == shift_) return;
-  // The panel rises out of the keyboard's way while a name is typed, and comes back after.
+void tutorial_view::raise(bool up) {
+  if (!panel_ || !app_.rt.device().onScreenKeyboard()) return;
   platform::Tween move;
-  move.y = dy;
+  move.y = restY_ - (up ? app_.config.H / 2 : 0);
   move.time = 100;
-  panelHeld_ += app_.rt.transitions.to(panel_, move);
-  for (auto& f : {last_, first_})
-    if (f) f->setPosition(f->x(), f->y() + dy - shift_);
-  shift_ = dy;
+  // A move still running gives way, so the last one decides where the panel ends.
+  move_ = app_.rt.transitions.to(panel_, move);
+  follow();
+}
+
+void tutorial_view::follow() {
+  if (follow_.connected()) return;
+  follow_ = app_.rt.addFrameListener([this](double) {
+    placeFields();
+    if (!opening_.connected() && !move_.connected()) follow_.disconnect();
+  });
+}
+
+void tutorial_view::placeFields() {
+  if (!panel_) return;
+  const platform::Affine m = panel_->worldTransform();
+  const float W = app_.config.W, H = app_.config.H;
+  for (const auto& [f, dy] : {std::pair{last_, kLastDy}, std::pair{first_, kFirstDy}}) {
+    if (!f) continue;
+    const platform::Point p = m.apply({W / 2 + kFieldDx, H / 2 + dy});
+    f->setPosition(p.x, p.y);
+    f->setScale(panel_->xScale, panel_->yScale);
+  }
 }
 
 void tutorial_view::hide_tutorial(bool close) {
   if (!panel_) return;
   panelHeld_.clear();
+  opening_.disconnect();
+  move_.disconnect();
+  follow_.disconnect();
   for (auto& f : {last_, first_})
     if (f) f->removeSelf();
   last_.reset();

@@ -44,7 +44,13 @@ class tutorial_view : public EventObject {
   void init() { dispatchEvent({kInitFinishEvent}); }
 
  private:
-  void moveFields(float dy);
+  // With an on-screen keyboard, the panel rises half a screen while a name is typed and comes
+  // back after, so that the keyboard does not hide the fields.
+  void raise(bool up);
+  // The native fields lie over the panel: they take its place and scale at every frame while the
+  // panel opens or moves.
+  void follow();
+  void placeFields();
   // The one slot a page or step takes; what was there goes first.
   std::shared_ptr<platform::Group> newPage(platform::Group& parent, const std::string& value, int number);
   void bobFinger(const platform::ObjectPtr& finger, float y, bool up);
@@ -55,7 +61,8 @@ class tutorial_view : public EventObject {
   // The naming panel's registrations, and the page's or step's with the finger's bob.
   platform::Connections panelHeld_, pageHeld_;
   platform::Connection bob_;
-  float shift_ = 0;
+  platform::Connection opening_, move_, follow_;
+  float restY_ = 0;  // the panel's y when it is not raised
 };
 
 // The naming panel's answer: each typed name that is not empty replaces the old one and the record

@@ -241,6 +241,8 @@ void Window::handle(const void* raw) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) rt_.suspend();
       if (e.window.event == SDL_WINDOWEVENT_RESTORED) rt_.resume();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) rt_.loseFocus();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) rt_.gainFocus();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED) {
         impl_->presentAll = true;
