@@ -1,5 +1,6 @@
-// Drawing only what changed: which change damages which part of the screen, and a screen drawn
-// change after change, in parts, shows the same pixels as one drawn whole.
+// Drawing only what changed: which change damages which part of the screen, a screen drawn
+// change after change, in parts, shows the same pixels as one drawn whole, and the copies that
+// stand in for blending show what blending would.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -202,5 +203,25 @@ TEST_F(DamageTest, DrawnInPartsTheScreenIsTheSameAsDrawnWhole) {
     Canvas whole(640, 1136);
     whole.paint(rt);
     EXPECT_EQ(testing_support::pixelDifference(parts.surface(), whole.surface()), "");
+  }
+}
+
+// An opaque picture is copied rather than blended only at full alpha: faded, it lets what lies
+// below show through as any picture does.
+TEST_F(DamageTest, AFadedOpaquePictureStillShowsWhatLiesBelow) {
+  auto under = rt.display.newRect(nullptr, 0, 0, 640, 1136);
+  under->setFillColor(255, 0, 0);
+  auto backdrop = rt.display.newImage(nullptr, *rt.files.resolve(Base::Resource, "Images/bg.png"));
+  auto pixel = [&] {
+    Canvas canvas(640, 1136);
+    canvas.paint(rt);
+    return static_cast<const Uint32*>(canvas.surface()->pixels)[300 * canvas.surface()->pitch / 4 + 300];
+  };
+  const Uint32 opaque = pixel();
+  backdrop->alpha = 128;
+  const Uint32 faded = pixel();
+  for (int shift : {16, 8, 0}) {
+    const int below = shift == 16 ? 255 : 0, own = static_cast<int>((opaque >> shift) & 0xff);
+    EXPECT_NEAR(static_cast<int>((faded >> shift) & 0xff), (below + own) / 2, 3) << shift;
   }
 }
