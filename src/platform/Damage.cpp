@@ -74,10 +74,8 @@ bool sameBounds(const Bounds& a, const Bounds& b) {
 }
 
 bool sameColor(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-}  // namespace
 
-void forEachDrawn(DisplayObject& root, const Affine& base, const LeafFn& leaf) { walk(root, base, 255.f, leaf); }
-
+// A leaf's extent before the transform, its outline included.
 Bounds inkBounds(const DisplayObject& leaf) {
   Bounds b = leaf.localBounds();
   const Kind k = leaf.kind();
@@ -86,6 +84,9 @@ Bounds inkBounds(const DisplayObject& leaf) {
   if (b.empty() || half <= 0) return b;
   return {b.xMin - half, b.yMin - half, b.xMax + half, b.yMax + half};
 }
+}  // namespace
+
+void forEachDrawn(DisplayObject& root, const Affine& base, const LeafFn& leaf) { walk(root, base, 255.f, leaf); }
 
 bool Appearance::sameLook(const Appearance& o) const {
   return kind == o.kind && sameAffine(m, o.m) && alpha == o.alpha && sameBounds(local, o.local) &&

@@ -17,12 +17,9 @@ namespace platform {
 void forEachDrawn(DisplayObject& root, const Affine& base,
                   const std::function<void(DisplayObject& leaf, const Affine& m, float alpha)>& leaf);
 
-// A leaf's extent before the transform, its outline included.
-Bounds inkBounds(const DisplayObject& leaf);
-
 // How one leaf shows: everything its pixels depend on.
 struct Appearance {
-  const DisplayObject* object = nullptr;
+  DisplayObject* object = nullptr;  // drawn from the survey, before anything else runs
   Kind kind = Kind::Group;
   Affine m;                   // as drawn
   float alpha = 0;            // as drawn, down the tree
@@ -59,6 +56,8 @@ class DamageTracker {
   Damage update(std::vector<Appearance> now, const Bounds& screen);
   // The pixels are lost (a new surface, a window shown again): the next update damages all.
   void invalidate() { valid_ = false; }
+  // The look of the last update, in drawing order.
+  const std::vector<Appearance>& shown() const { return last_; }
 
  private:
   std::vector<Appearance> last_;

@@ -18,6 +18,17 @@ SDL_Color withAlpha(Color c, float alpha) {
 
 SDL_FPoint toF(Point p) { return SDL_FPoint{p.x, p.y}; }
 
+// Whether every pixel of a 32-bit ARGB surface is fully opaque (a photograph, a backdrop).
+bool opaque(const SDL_Surface* s) {
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xff) return false;
+  }
+  return true;
+}
+
 // The picture of `t` over the box `b`, placed by `m`.
 void drawQuad(SDL_Renderer* renderer, SDL_Texture* t, const Affine& m, const Bounds& b, Color tint) {
   const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
@@ -69,15 +80,13 @@ Painter::~Painter() {
   for (auto& [key, t] : turned_) SDL_DestroyTexture(t.texture);
 }
 
-SDL_Texture* Painter::texture(const std::shared_ptr<Picture>& pic) {
+const Painter::Cached* Painter::texture(const std::shared_ptr<Picture>& pic) {
   auto it = textures_.find(pic->id());
-  if (it != textures_.end()) return it->second.texture;
+  if (it != textures_.end()) return &it->second;
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, pic->surface());
   if (!t) return nullptr;
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  textures_[pic->id()] = Cached{pic, t};
-  return t;
+  return &(textures_[pic->id()] = Cached{pic, t, opaque(pic->surface())});
 }
 
 void Painter::sweep() {
@@ -92,7 +101,7 @@ void Painter::sweep() {
 }
 
 void Painter::draw(DisplayObject& root, const Affine& base, double appMs) {
-  drawTree(root, base, appMs);
+  forEachDrawn(root, base, [&](DisplayObject& leaf, const Affine& m, float alpha) { drawLeaf(leaf, m, alpha, appMs); });
   forgetUnused();
   if (++frames_ % 120 == 0) sweep();
 }
@@ -107,32 +116,29 @@ Damage Painter::paint(const std::vector<DisplayObject*>& layers, double appMs, b
   Damage damage = tracker_.update(std::move(now), screen);
   if (damage.empty()) return damage;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  // Drawn from the survey just taken: nothing has run since, so every leaf in it is alive.
+  const std::vector<Appearance>& shown = tracker_.shown();
   if (damage.full || !keepsPixels) {
     damage = Damage{true, {}};
     SDL_RenderClear(renderer_);
-    for (DisplayObject* layer : layers) drawTree(*layer, Affine{}, appMs);
+    for (const Appearance& a : shown) drawLeaf(*a.object, a.m, a.alpha, appMs);
   } else {
     for (const Bounds& area : damage.areas) {
       const SDL_Rect clip{static_cast<int>(area.xMin), static_cast<int>(area.yMin), static_cast<int>(area.width()),
                           static_cast<int>(area.height())};
       SDL_RenderSetClipRect(renderer_, &clip);
+      // Cleared, not blended: black at full alpha either way, and a plain fill is far cheaper.
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
       SDL_RenderFillRect(renderer_, &clip);
-      cull_ = area;
-      for (DisplayObject* layer : layers) drawTree(*layer, Affine{}, appMs);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      for (const Appearance& a : shown)
+        if (a.area.intersects(area)) drawLeaf(*a.object, a.m, a.alpha, appMs);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-    cull_ = Bounds{};
   }
   forgetUnused();
   if (++frames_ % 120 == 0) sweep();
   return damage;
-}
-
-void Painter::drawTree(DisplayObject& root, const Affine& base, double appMs) {
-  forEachDrawn(root, base, [&](DisplayObject& leaf, const Affine& m, float alpha) {
-    if (!cull_.empty() && !m.map(inkBounds(leaf)).intersects(cull_)) return;
-    drawLeaf(leaf, m, alpha, appMs);
-  });
 }
 
 void Painter::drawLeaf(DisplayObject& obj, const Affine& m, float alpha, double appMs) {
@@ -179,7 +185,11 @@ void Painter::drawPicture(const std::shared_ptr<Picture>& pic, const Affine& m, 
       return;
     }
   }
-  if (SDL_Texture* t = texture(pic)) drawQuad(renderer_, t, m, b, tint);
+  if (const Cached* c = texture(pic)) {
+    // Blending an opaque picture at full alpha gives its own pixels: copied, ten times faster.
+    SDL_SetTextureBlendMode(c->texture, c->opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    drawQuad(renderer_, c->texture, m, b, tint);
+  }
 }
 
 const Painter::Turned* Painter::turned(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b) {

@@ -38,14 +38,18 @@ class Painter {
   SDL_Renderer* renderer() const { return renderer_; }
 
  private:
-  void drawTree(DisplayObject& root, const Affine& base, double appMs);
   void drawLeaf(DisplayObject& obj, const Affine& m, float alpha, double appMs);
   void drawPicture(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b, Color tint);
   void drawShape(const Shape& s, const Affine& m, float alpha);
   void drawSpinner(const Spinner& s, const Affine& m, float alpha, double appMs);
   void fillPolygon(const std::vector<Point>& pts, const Affine& m, Color c);
   void strokePolygon(const std::vector<Point>& outer, const std::vector<Point>& inner, const Affine& m, Color c);
-  SDL_Texture* texture(const std::shared_ptr<Picture>& pic);
+  struct Cached {
+    std::weak_ptr<Picture> picture;
+    SDL_Texture* texture;
+    bool opaque;  // every pixel at full alpha
+  };
+  const Cached* texture(const std::shared_ptr<Picture>& pic);
   void sweep();
 
   // The software renderer draws a turned picture pixel by pixel, several times slower than a
@@ -68,13 +72,8 @@ class Painter {
 
   SDL_Renderer* renderer_;
   bool software_ = false;
-  struct Cached {
-    std::weak_ptr<Picture> picture;
-    SDL_Texture* texture;
-  };
   std::unordered_map<std::uint64_t, Cached> textures_;
   int frames_ = 0;
-  Bounds cull_;  // when set, leaves wholly outside it are skipped
   DamageTracker tracker_;
   std::map<TurnKey, Turned> turned_;
   std::uint64_t generation_ = kKeepTurned;  // one more at every draw

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -92,13 +93,25 @@ SDL_Rect Letterbox::windowArea(const Bounds& area) const {
 
 void Letterbox::copy(SDL_Surface* content, SDL_Surface* window, const SDL_Rect& part) const {
   if (part.w <= 0 || part.h <= 0) return;
+  const bool same = sameLayout(content->format, window->format);
   if (view.w == contentW && view.h == contentH) {
     SDL_Rect from{part.x - view.x, part.y - view.y, part.w, part.h}, to = part;
-    SDL_SetSurfaceBlendMode(content, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(content, &from, window, &to);
+    if (!same) {
+      SDL_SetSurfaceBlendMode(content, SDL_BLENDMODE_NONE);
+      SDL_BlitSurface(content, &from, window, &to);
+      return;
+    }
+    // Row by row: several times faster than a blit that converts, for the alpha byte alone.
+    if (SDL_MUSTLOCK(window)) SDL_LockSurface(window);
+    for (int j = 0; j < part.h; ++j)
+      std::memcpy(static_cast<Uint8*>(window->pixels) + static_cast<std::ptrdiff_t>(to.y + j) * window->pitch + to.x * 4,
+                  static_cast<const Uint8*>(content->pixels) + static_cast<std::ptrdiff_t>(from.y + j) * content->pitch +
+                      from.x * 4,
+                  static_cast<std::size_t>(part.w) * 4);
+    if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
     return;
   }
-  if (sameLayout(content->format, window->format)) {
+  if (same) {
     if (SDL_MUSTLOCK(window)) SDL_LockSurface(window);
     scaled(content, *this, part, window, part.x, part.y);
     if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
