@@ -73,11 +73,7 @@ void review::tapped(const char* value) {
 
 void review::remove(bool animate) {
   if (!group_) return;
-  held_.clear();
-  dismiss(app_.rt, group_, backdrop_, panel_, animate);
-  group_.reset();
-  panel_.reset();
-  backdrop_.reset();
+  closeOverlay(app_.rt, held_, group_, backdrop_, panel_, animate);
   dispatchEvent({kRemoveEvent});
 }
 

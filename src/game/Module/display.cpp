@@ -126,6 +126,16 @@ void dismiss(platform::Runtime& rt, const platform::ObjectPtr& group, const plat
   closeToThin(rt, panel, [group] { group->removeSelf(); }).release();
 }
 
+void closeOverlay(platform::Runtime& rt, platform::Connections& held, std::shared_ptr<platform::Group>& group,
+                  std::shared_ptr<platform::Rect>& backdrop, std::shared_ptr<platform::Group>& panel, bool animate) {
+  if (!group) return;
+  held.clear();
+  dismiss(rt, group, backdrop, panel, animate);
+  group.reset();
+  backdrop.reset();
+  panel.reset();
+}
+
 Sentence::Sentence(App& app, SentenceOptions options) : app_(app), options_(std::move(options)) {
   auto& display = app_.rt.display;
   auto& fonts = display.fonts();

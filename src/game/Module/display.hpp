@@ -53,6 +53,10 @@ platform::Connection closeToThin(platform::Runtime& rt, const platform::ObjectPt
 // overlay, whose owner may be gone before it ends.
 void dismiss(platform::Runtime& rt, const platform::ObjectPtr& group, const platform::ObjectPtr& backdrop,
              const platform::ObjectPtr& panel, bool animate);
+// The same for an overlay kept as a group, its backdrop and its panel: what it registered ends at
+// once, and the three are forgotten (the pictures go after the animation).
+void closeOverlay(platform::Runtime& rt, platform::Connections& held, std::shared_ptr<platform::Group>& group,
+                  std::shared_ptr<platform::Rect>& backdrop, std::shared_ptr<platform::Group>& panel, bool animate);
 
 struct SentenceOptions {
   std::string text;

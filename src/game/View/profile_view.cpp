@@ -80,11 +80,7 @@ void profile_view::update_name() {
 
 void profile_view::destroy(bool animate) {
   if (!group_) return;
-  held_.clear();
-  dismiss(app_.rt, group_, backdrop_, card_, animate);
-  group_.reset();
-  card_.reset();
-  backdrop_.reset();
+  closeOverlay(app_.rt, held_, group_, backdrop_, card_, animate);
   name_.reset();
 }
 

@@ -61,11 +61,7 @@ void recover_view::tappable(const platform::ObjectPtr& obj, const char* value, c
 
 void recover_view::hide(bool animate) {
   if (!group_) return;
-  held_.clear();
-  dismiss(app_.rt, group_, backdrop_, panel_, animate);
-  group_.reset();
-  panel_.reset();
-  backdrop_.reset();
+  closeOverlay(app_.rt, held_, group_, backdrop_, panel_, animate);
   reserve_.reset();
   ready_.reset();
 }

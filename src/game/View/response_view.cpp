@@ -26,12 +26,7 @@ void response_view::show(platform::Group& parent, int grade) {
 }
 
 void response_view::hide(bool animate) {
-  if (!group_) return;
-  held_.clear();
-  dismiss(app_.rt, group_, backdrop_, card_, animate);
-  group_.reset();
-  backdrop_.reset();
-  card_.reset();
+  closeOverlay(app_.rt, held_, group_, backdrop_, card_, animate);
 }
 
 }  // namespace game

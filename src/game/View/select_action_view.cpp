@@ -100,12 +100,7 @@ void select_action_view::hide_confirm() {
 }
 
 void select_action_view::hide(bool animate) {
-  if (!layer_) return;
-  held_.clear();
-  dismiss(app_.rt, layer_, backdrop_, panel_, animate);
-  layer_.reset();
-  panel_.reset();
-  backdrop_.reset();
+  closeOverlay(app_.rt, held_, layer_, backdrop_, panel_, animate);
 }
 
 }  // namespace game
