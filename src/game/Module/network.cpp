@@ -156,15 +156,15 @@ void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpRe
   }
   // An answer the game cannot read (empty, not JSON) is a server fault like a status other than
   // 200: asked again slowly, never at once.
-  const bool readable = r.status == 200 && !decodeOutside(r.body).is_discarded();
-  if (!readable) {
+  const json answer = r.status == 200 ? decodeOutside(r.body) : json(json::value_t::discarded);
+  if (answer.is_discarded()) {
     if (++p->count2 >= kStatusFailures) return giveUp(p);
     retry(p, kStatusRetryMs[p->count2 - 1], r.status == 200 ? "undecodable answer" : "status " + std::to_string(r.status));
     return;
   }
   pending_.erase(p->id);
   p->listener(Event{"networkRequest", {{"status", r.status}, {"response", r.body}, {"isError", r.isError}}});
-  orders(p->url, r.body);
+  orders(p->url, answer);
 }
 
 void network::transportFailure(const std::shared_ptr<Pending>& p) {
@@ -191,8 +191,7 @@ void network::giveUp(const std::shared_ptr<Pending>& p) {
   });
 }
 
-void network::orders(const std::string& url, const std::string& response) {
-  const json answer = decodeOutside(response);
+void network::orders(const std::string& url, const json& answer) {
   if (!answer.is_object()) return;
   if (answer.contains("forced_logout") && answer["forced_logout"] == true) {
     if (onForcedLogout) onForcedLogout(url);

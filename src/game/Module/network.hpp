@@ -102,7 +102,7 @@ class network {
   void transportFailure(const std::shared_ptr<Pending>& p);
   void retry(const std::shared_ptr<Pending>& p, double delayMs, const std::string& why);
   void giveUp(const std::shared_ptr<Pending>& p);
-  void orders(const std::string& url, const std::string& response);
+  void orders(const std::string& url, const json& answer);
 
   platform::Runtime& rt_;
   Print& print_;
