@@ -59,7 +59,6 @@ class Connections {
   void clear() {
     while (!held_.empty()) held_.pop_back();
   }
-  std::size_t size() const { return held_.size(); }
   ~Connections() { clear(); }
 
  private:

@@ -1,5 +1,7 @@
 #include "Controller/scene_base.hpp"
 
+#include <utility>
+
 #include "App.hpp"
 
 namespace game {

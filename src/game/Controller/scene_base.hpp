@@ -31,7 +31,6 @@ class Visit {
   platform::Group& view;  // the scene's display group
   const json params;      // what the change or overlay handed over (null when none)
 
-  void hold(platform::Connection c) { held_.add(std::move(c)); }
   void listen(EventObject& sender, ListenerFn fn) { held_.add(sender.listen(std::move(fn))); }
   void after(double ms, std::function<void()> fn);
   void onFrame(std::function<void(double appMs)> fn);
