@@ -78,6 +78,10 @@ LedgerSettings ledgerFrom(const json& v, LedgerSettings s) {
       s.review_items = wholeIn(value, "ledger.review_items", 1, kMostItems);
     } else if (key == "day_utc_offset") {
       s.day_utc_offset = wholeIn(value, "ledger.day_utc_offset", -kMostOffset, kMostOffset);
+    } else if (key == "open_deals") {
+      s.deals.open_deals = wholeIn(value, "ledger.open_deals", 1, 1000);
+    } else if (key == "settled_deal_days") {
+      s.deals.settled_seconds = wholeIn(value, "ledger.settled_deal_days", 1, 3650) * 86400;
     } else if (key == "shares") {
       for (const auto& [name, rule] : object(value, "ledger.shares").items()) {
         if (name.empty()) throw ConfigError("ledger.shares: a type needs a name");

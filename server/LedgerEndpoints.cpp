@@ -82,7 +82,7 @@ Reply Endpoints::getItem(const Form& form) const {
   const auto user = authenticate(form);
   if (!user) return errorReply(200, kInvalidAccount);
   const std::string deal = token::generate();
-  const Change counts = store_.openDeal(user->uid, deal, clock_());
+  const Change counts = store_.openDeal(user->uid, deal, clock_(), ledger_.deals);
   return jsonReply({{"result", "success"}, {"my_item", counts.item}, {"deal_token", deal}, {"consume_count", counts.consume_count}});
 }
 

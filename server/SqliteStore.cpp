@@ -248,9 +248,16 @@ class SqliteStore final : public Store {
     write([&] { writer_.query("UPDATE users SET story_id = ? WHERE uid = ?").bind(1, storyId).bind(2, uid).step(); });
   }
 
-  Change openDeal(std::int64_t uid, const std::string& dealToken, std::int64_t time) override {
+  Change openDeal(std::int64_t uid, const std::string& dealToken, std::int64_t time, const DealKeeping& keeping) override {
     Change change;
     write([&] {
+      writer_.query("DELETE FROM deals WHERE uid = ? AND state != 'open' AND issued < ?").bind(1, uid).bind(2, time - keeping.settled_seconds).step();
+      writer_.query(
+              "DELETE FROM deals WHERE uid = ?1 AND state = 'open' AND rowid NOT IN"
+              " (SELECT rowid FROM deals WHERE uid = ?1 AND state = 'open' ORDER BY issued DESC, rowid DESC LIMIT ?2)")
+          .bind(1, uid)
+          .bind(2, keeping.open_deals - 1)
+          .step();
       insertDeal(uid, dealToken, time);
       change = counts(uid);
     });

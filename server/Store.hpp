@@ -66,6 +66,13 @@ struct Grant {
 // consumption can use it any more), or the account never held it.
 enum class Settled { consumed, voided, unknown };
 
+// Which deals an account keeps: its newest open ones, and settled ones (used or void) for a
+// while, so a device's journal can still learn how its deal ended.
+struct DealKeeping {
+  std::int64_t open_deals = 16;
+  std::int64_t settled_seconds = 90 * 86400;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -79,8 +86,9 @@ class Store {
 
   // The rose ledger. Every change of a count is one transaction that writes a ledger row beside
   // the new count; a count never goes below zero. The uid must name a user.
-  // Opens a one-use deal for the account and answers its counts.
-  virtual Change openDeal(std::int64_t uid, const std::string& dealToken, std::int64_t time) = 0;
+  // Opens a one-use deal for the account and answers its counts. The account's deals past the
+  // keeping rule go in the same transaction, so asking for deals cannot grow the table.
+  virtual Change openDeal(std::int64_t uid, const std::string& dealToken, std::int64_t time, const DealKeeping& keeping) = 0;
   virtual Change consume(std::int64_t uid, const Consumption& consumption) = 0;
   virtual Change grant(std::int64_t uid, const Grant& grant) = 0;
   virtual Settled settleDeal(std::int64_t uid, const std::string& dealToken) = 0;

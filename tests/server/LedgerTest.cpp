@@ -366,9 +366,27 @@ TEST(ServerLedgerStore, ADatabaseFromBeforeTheLedgerKeepsItsAccounts) {
   EXPECT_EQ(user->story_id, 5);
   EXPECT_EQ(user->device.device_id, "dev");
   EXPECT_EQ(countAndSum(file, 7), balanced(2));
-  store->openDeal(7, "d", 200);
+  store->openDeal(7, "d", 200, {});
   EXPECT_EQ(store->consume(7, {"t", "d", "d2", 201}).item, 1);
   EXPECT_EQ(server::openSqliteStore(file)->findUser(7)->item, 1);
+}
+
+TEST(ServerLedgerStore, AnAccountKeepsItsNewestOpenDealsAndSettledOnesForAWhile) {
+  TempDir dir;
+  const auto store = server::openSqliteStore(dir.path() / "ledger.db");
+  const std::int64_t uid = store->createUser("hash", {}, 100, 3);
+  const server::DealKeeping keeping{.open_deals = 4, .settled_seconds = 1000};
+  store->openDeal(uid, "used", 100, keeping);
+  ASSERT_EQ(store->consume(uid, {"t1", "used", "next", 101}).refusal, server::Refusal::none);
+  for (int n = 0; n < 5; ++n) store->openDeal(uid, "open" + std::to_string(n), 200 + n, keeping);
+  // "next" and "open0" were the oldest open deals past the four kept.
+  for (const std::string gone : {"next", "open0"}) EXPECT_EQ(store->settleDeal(uid, gone), server::Settled::unknown) << gone;
+  EXPECT_EQ(store->settleDeal(uid, "used"), server::Settled::consumed);
+  EXPECT_EQ(store->settleDeal(uid, "open1"), server::Settled::voided);
+  // A settled deal goes once it is older than the keeping time, at the account's next deal.
+  store->openDeal(uid, "late", 1200, keeping);
+  EXPECT_EQ(store->settleDeal(uid, "used"), server::Settled::unknown);
+  EXPECT_EQ(store->settleDeal(uid, "open4"), server::Settled::voided);
 }
 
 TEST(ServerLedgerProcess, AKilledServerLosesNoCommittedChangeAndAppliesNoneTwice) {
