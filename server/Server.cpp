@@ -66,6 +66,17 @@ void send(httplib::Response& res, const Reply& reply) {
   if (!reply.location.empty()) res.set_header("Location", reply.location);
 }
 
+// A content file the client already holds is answered 304 with its tag and no body.
+void send(const httplib::Request& req, httplib::Response& res, const Reply& reply) {
+  if (reply.etag.empty()) return send(res, reply);
+  res.set_header("ETag", reply.etag);
+  if (req.get_header_value("If-None-Match") == reply.etag) {
+    res.status = 304;
+    return;
+  }
+  send(res, reply);
+}
+
 // A Host header fit to build addresses from: a name or IPv4 address, or a bracketed IPv6
 // address, with an optional port.
 bool plainHost(std::string_view host) {
@@ -177,7 +188,7 @@ struct Server::Impl {
       if (r.path == route) found = &r;
     constexpr std::string_view kAssets = "assets/";
     if (!found && route.starts_with(kAssets) && (req.method == "GET" || req.method == "HEAD"))
-      return send(res, endpoints.asset(std::string_view(route).substr(kAssets.size())));
+      return send(req, res, endpoints.asset(std::string_view(route).substr(kAssets.size())));
     if (!found) return send(res, errorReply(404, "unknown path"));
     const bool head = req.method == "HEAD" && found->method == "GET";
     if (req.method != found->method && !head) return send(res, errorReply(405, "method not allowed"));
@@ -189,7 +200,7 @@ struct Server::Impl {
       form = std::get<Form>(std::move(read));
     }
     const std::string base = baseAddress(req);
-    send(res, found->answer(endpoints, Call{form, req, base}));
+    send(req, res, found->answer(endpoints, Call{form, req, base}));
   }
 
   // The configured public address, else the one the game used to reach us.

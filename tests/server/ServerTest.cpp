@@ -228,6 +228,20 @@ TEST_F(ServerApi, StoryServesTheContentFileAsIs) {
   fs::create_directories(dir.path() / "content");
   std::ofstream(dir.path() / "content" / "story.json", std::ios::binary) << rows;
   for (const char* route : {"resource/story.php", "/resource/story.php", "resource//story.php"}) EXPECT_EQ(getJson(route), rows) << route;
+
+  // Served from memory with a tag: a client holding it is answered 304, and the file as first
+  // read stays what is served.
+  const auto first = client.Get((kBase + "resource/story.php").c_str());
+  ASSERT_TRUE(first && first->has_header("ETag"));
+  const auto again = client.Get((kBase + "resource/story.php").c_str(), {{"If-None-Match", first->get_header_value("ETag")}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 304);
+  EXPECT_EQ(again->body, "");
+  std::ofstream(dir.path() / "content" / "story.json", std::ios::binary) << "[]";
+  EXPECT_EQ(getJson("resource/story.php"), rows);
+  const auto stale = client.Get((kBase + "resource/story.php").c_str(), {{"If-None-Match", "\"0\""}});
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 200);
 }
 
 TEST_F(ServerApi, UnacceptableFormsAnswer400WithTheReason) {
