@@ -4,7 +4,14 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <cstdio>
 #include <optional>
 #include <regex>
@@ -12,6 +19,7 @@
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "server/Endpoints.hpp"
 #include "server/Routing.hpp"
@@ -22,6 +30,8 @@ namespace {
 // How long a connection may sit idle before its request arrives; stopping waits this long at
 // most for such a connection.
 constexpr time_t kIdleSeconds = 1;
+constexpr time_t kReadSeconds = 2;
+constexpr int kDeferSeconds = 5;
 
 // What a route answers from: the form of a POST, the query of a GET, and the server's own
 // address as the game reaches it.
@@ -110,6 +120,57 @@ Config checked(Config c) {
   return c;
 }
 
+// Worker threads started as connections need them, up to a ceiling. A slow or silent client
+// holds its thread while it sends, so a small fixed pool lets a few hundred of them keep every
+// other client waiting.
+class GrowingPool final : public httplib::TaskQueue {
+ public:
+  explicit GrowingPool(std::size_t most) : most_(most) {}
+  ~GrowingPool() override { shutdown(); }
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (jobs_.size() > idle_ && workers_.size() < most_) workers_.emplace_back([this] { work(); });
+    else wake_.notify_one();
+  }
+
+  // Runs what is queued, then ends the workers.
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& worker : workers_)
+      if (worker.joinable()) worker.join();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const std::size_t most_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> workers_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
 // When the current worker thread began its request, for the log line.
 thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
 
@@ -128,7 +189,9 @@ struct Server::Impl {
       : config(checked(std::move(c))),
         store(openSqliteStore(config.db)),
         endpoints(config.profile_defaults, config.content, *store, config.ledger) {
-    http.new_task_queue = [threads = config.threads] { return new httplib::ThreadPool(threads); };
+    http.new_task_queue = [threads = config.threads] { return new GrowingPool(threads); };
+    // A client that stops sending mid-request gives up its thread after this long.
+    http.set_read_timeout(kReadSeconds);
     http.set_payload_max_length(config.max_body);
     // One request per connection: a refused body may be left unread on the socket, and closing
     // keeps it from being taken for a further request. The game sends few requests, so reuse
@@ -141,6 +204,10 @@ struct Server::Impl {
     http.set_socket_options([this](socket_t sock) {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      // A connection is handed over only once its first bytes arrive, so clients that connect
+      // and send nothing take no thread at all.
+      const int wait = kDeferSeconds;
+      setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &wait, sizeof wait);
       listening = sock;
     });
 

@@ -26,7 +26,7 @@ struct Config {
   bool log_requests = true;
   // Requests served at once; each waits for its write to reach the disk, and writes that wait
   // together share one sync.
-  std::size_t threads = 64;
+  std::size_t threads = 1024;  // the most requests served at once; threads start as needed
   LedgerSettings ledger;
   // The address the game reaches the server at, ending in the game's prefix and '/'; it is
   // written into the resource list and the ad settings. Empty: taken from each request's Host.
