@@ -4,9 +4,7 @@
 
 #include <httplib.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,7 +29,7 @@ namespace {
 // most for such a connection.
 constexpr time_t kIdleSeconds = 1;
 constexpr time_t kReadSeconds = 2;
-constexpr int kDeferSeconds = 5;
+constexpr std::size_t kReadyWorkers = 8;
 
 // What a route answers from: the form of a POST, the query of a GET, and the server's own
 // address as the game reaches it.
@@ -125,7 +123,11 @@ Config checked(Config c) {
 // other client waiting.
 class GrowingPool final : public httplib::TaskQueue {
  public:
-  explicit GrowingPool(std::size_t most) : most_(most) {}
+  // A few workers wait from the start, so a first request is read as soon as it comes.
+  explicit GrowingPool(std::size_t most) : most_(most) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < std::min<std::size_t>(most_, kReadyWorkers); ++i) workers_.emplace_back([this] { work(); });
+  }
   ~GrowingPool() override { shutdown(); }
 
   void enqueue(std::function<void()> job) override {
@@ -187,7 +189,7 @@ struct Server::Impl {
 
   explicit Impl(Config c)
       : config(checked(std::move(c))),
-        store(openSqliteStore(config.db)),
+        store(openStore(config.db.string(), config.db_connections)),
         endpoints(config.profile_defaults, config.content, *store, config.ledger) {
     http.new_task_queue = [threads = config.threads] { return new GrowingPool(threads); };
     // A client that stops sending mid-request gives up its thread after this long.
@@ -204,10 +206,6 @@ struct Server::Impl {
     http.set_socket_options([this](socket_t sock) {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-      // A connection is handed over only once its first bytes arrive, so clients that connect
-      // and send nothing take no thread at all.
-      const int wait = kDeferSeconds;
-      setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &wait, sizeof wait);
       listening = sock;
     });
 
@@ -273,11 +271,22 @@ struct Server::Impl {
   // The configured public address, else the one the game used to reach us.
   std::string baseAddress(const httplib::Request& req) const {
     if (!config.public_url.empty()) return config.public_url;
+    if (const auto forwarded = forwardedBase(req)) return *forwarded;
     const std::string host = req.get_header_value("Host");
     const std::string& h = config.listen_host;
     const std::string where =
         plainHost(host) ? host : (h.find(':') == std::string::npos ? h : "[" + h + "]") + ":" + std::to_string(port);
     return "http://" + where + std::string(kGamePrefix);
+  }
+
+  // The scheme and host a trusted proxy says the game used, when both are well formed.
+  std::optional<std::string> forwardedBase(const httplib::Request& req) const {
+    const auto& proxies = config.trusted_proxies;
+    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) == proxies.end()) return std::nullopt;
+    const std::string proto = req.get_header_value("X-Forwarded-Proto");
+    const std::string host = req.has_header("X-Forwarded-Host") ? req.get_header_value("X-Forwarded-Host") : req.get_header_value("Host");
+    if ((proto != "http" && proto != "https") || !plainHost(host)) return std::nullopt;
+    return proto + "://" + host + std::string(kGamePrefix);
   }
 
   // One line per request; the path only, so no token or form value reaches the log.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,11 +27,15 @@ struct Config {
   bool log_requests = true;
   // Requests served at once; each waits for its write to reach the disk, and writes that wait
   // together share one sync.
+  std::size_t db_connections = 16;  // PostgreSQL connections a process keeps open
   std::size_t threads = 1024;  // the most requests served at once; threads start as needed
   LedgerSettings ledger;
   // The address the game reaches the server at, ending in the game's prefix and '/'; it is
   // written into the resource list and the ad settings. Empty: taken from each request's Host.
   std::string public_url;
+  // Addresses of proxies whose X-Forwarded-Proto and X-Forwarded-Host name how the game
+  // reached the server (a TLS-terminating load balancer); no one else's are believed.
+  std::vector<std::string> trusted_proxies;
 
   // Reads a JSON object of the keys above; keys left out keep their defaults, and
   // profile_defaults and ledger override single settings (ledger.shares single keys of a type). Relative paths are taken from the file's

@@ -321,6 +321,13 @@ class SqliteStore final : public Store {
     return settled;
   }
 
+  std::int64_t ledgerSum(std::int64_t uid) override {
+    std::lock_guard lock(readMutex_);
+    auto q = reader_.query("SELECT coalesce(sum(delta), 0) FROM ledger WHERE uid = ?");
+    q.bind(1, uid);
+    return q.step() ? q.integer(0) : 0;
+  }
+
  private:
   struct Write {
     const std::function<void()>& apply;
@@ -482,5 +489,11 @@ class SqliteStore final : public Store {
 }  // namespace
 
 std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file) { return std::make_unique<SqliteStore>(file); }
+
+bool isPostgresAddress(const std::string& where) { return where.starts_with("postgresql://") || where.starts_with("postgres://"); }
+
+std::unique_ptr<Store> openStore(const std::string& where, std::size_t connections) {
+  return isPostgresAddress(where) ? openPostgresStore(where, connections) : openSqliteStore(where);
+}
 
 }  // namespace server

@@ -66,6 +66,11 @@ TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
       {"roulette", Rule{.items = 1, .daily_limit = 10, .cooldown = 60}},
   };
   EXPECT_EQ(c.ledger.shares, shares);
+
+  // A PostgreSQL address is taken as it is, not as a file beside the config.
+  const auto pg = server::Config::fromFile(writeConfig(dir, R"({"db": "postgresql://game@db.internal/solvane", "db_connections": 4})"));
+  EXPECT_EQ(pg.db.string(), "postgresql://game@db.internal/solvane");
+  EXPECT_EQ(pg.db_connections, 4u);
 }
 
 TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {

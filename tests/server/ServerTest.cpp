@@ -420,6 +420,28 @@ TEST_F(ServerApi, ResourceListAndAdSettingsNameTheAddressTheGameUsed) {
   const auto res = to.Get((kBase + "assets/res.php").c_str());
   ASSERT_TRUE(res);
   EXPECT_EQ(json::parse(res->body).at(0).at("base_url"), "https://games.example/side/ternoka/solvane/assets/");
+
+  // Behind a TLS-terminating proxy: its forwarded scheme and host count only when it is listed,
+  // and only when they are well formed.
+  const auto baseVia = [&](bool trusted, const httplib::Headers& headers) {
+    TempDir proxied;
+    auto c = testConfig(proxied.path());
+    if (trusted) c.trusted_proxies = {"127.0.0.1"};
+    fs::create_directories(proxied.path() / "content");
+    fs::copy_file(dir.path() / "content" / "res.json", proxied.path() / "content" / "res.json");
+    server::Server s(c);
+    httplib::Client via("127.0.0.1", started(s));
+    const auto answer = via.Get((kBase + "assets/res.php").c_str(), headers);
+    return answer ? json::parse(answer->body).at(0).at("base_url").get<std::string>() : "no answer";
+  };
+  const httplib::Headers tls = {{"Host", "10.0.0.5:8080"}, {"X-Forwarded-Proto", "https"}, {"X-Forwarded-Host", "play.example"}};
+  EXPECT_EQ(baseVia(true, tls), "https://play.example" + kBase + "assets/");
+  EXPECT_EQ(baseVia(true, {{"Host", "play.example"}, {"X-Forwarded-Proto", "https"}}), "https://play.example" + kBase + "assets/");
+  EXPECT_EQ(baseVia(false, tls), "http://10.0.0.5:8080" + kBase + "assets/");
+  EXPECT_EQ(baseVia(true, {{"Host", "10.0.0.5:8080"}, {"X-Forwarded-Proto", "gopher"}, {"X-Forwarded-Host", "play.example"}}),
+            "http://10.0.0.5:8080" + kBase + "assets/");
+  EXPECT_EQ(baseVia(true, {{"Host", "10.0.0.5:8080"}, {"X-Forwarded-Proto", "https"}, {"X-Forwarded-Host", "evil\"/x"}}),
+            "http://10.0.0.5:8080" + kBase + "assets/");
 }
 
 TEST_F(ServerApi, MissingContentAnswersEmptyListsAndSettings) {
