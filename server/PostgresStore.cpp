@@ -152,8 +152,7 @@ class PostgresStore final : public Store {
       Lease lease(*this);
       Connection& db = *lease.connection;
       try {
-        db.exec("BEGIN");
-        if (durability == Durability::relaxed) db.exec("SET LOCAL synchronous_commit = off");
+        db.script(durability == Durability::relaxed ? "BEGIN; SET LOCAL synchronous_commit = off" : "BEGIN");
         auto result = body(db);
         db.exec("COMMIT");
         return result;
@@ -216,12 +215,17 @@ class PostgresStore final : public Store {
     });
   }
 
+  // One statement, so no transaction around it: one round trip.
   std::optional<User> findUser(std::int64_t uid) override {
-    return transact(Durability::synced, [&](Connection& db) -> std::optional<User> {
-      const Result r = db.exec((std::string("SELECT ") + kUserColumns + " FROM users WHERE uid = $1").c_str(), {num(uid)});
+    Lease lease(*this);
+    try {
+      const Result r = lease.connection->exec((std::string("SELECT ") + kUserColumns + " FROM users WHERE uid = $1").c_str(), {num(uid)});
       if (r.rows() == 0) return std::nullopt;
       return userFrom(r);
-    });
+    } catch (...) {
+      lease.connection->recover();
+      throw;
+    }
   }
 
   // A login count may be lost in a crash, so its commit does not wait for the disk.
