@@ -133,6 +133,13 @@ Config Config::fromFile(const fs::path& file) {
         c.threads = static_cast<std::size_t>(wholeIn(v, "threads", 1, 1024));
       } else if (key == "ledger") {
         c.ledger = ledgerFrom(v, c.ledger);
+      } else if (key == "lockout") {
+        for (const auto& [name, value] : object(v, "lockout").items()) {
+          if (name == "account_failures") c.lockout.account_failures = wholeIn(value, "lockout.account_failures", 1, 1000000);
+          else if (name == "address_failures") c.lockout.address_failures = wholeIn(value, "lockout.address_failures", 1, 1000000);
+          else if (name == "window_seconds") c.lockout.window_seconds = wholeIn(value, "lockout.window_seconds", 1, 86400);
+          else throw ConfigError("unknown key \"lockout." + name + "\"");
+        }
       } else if (key == "trusted_proxies") {
         if (!v.is_array()) throw ConfigError("trusted_proxies must be a list of addresses");
         c.trusted_proxies.clear();

@@ -73,15 +73,15 @@ Reply Endpoints::registerUser(const Form& form) const {
 
 Reply Endpoints::login(const Form& form) const {
   const auto known = authenticate(form);
-  if (!known) return errorReply(200, kInvalidAccount);
+  if (!known) return invalidAccount();
   const auto user = store_.recordLogin(known->uid);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   return jsonReply({{"result", "success"}, {"type", "login"}, {"profile", profile(*user, *field(form, "token"))}});
 }
 
 Reply Endpoints::setStory(const Form& form) const {
   const auto user = authenticate(form);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   const auto storyId = wholeNumber(field(form, "story_id"));
   if (!storyId || *storyId < kFirstStory || *storyId > kLastStory) return errorReply(200, "invalid story_id");
   store_.setStory(user->uid, *storyId);

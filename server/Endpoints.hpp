@@ -30,6 +30,7 @@ struct Reply {
   std::string type;
   std::string location;  // for a redirect
   std::string etag;      // for a content file: its tag, so an unchanged one is answered 304
+  bool refused_account = false;  // a uid and token that did not match: counts toward the lockout
 };
 
 // The longest message the LINE redirect passes on.

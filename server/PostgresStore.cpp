@@ -18,7 +18,7 @@
 namespace server {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // Serialises schema set-up between processes starting together.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7307116)";
 
@@ -56,6 +56,16 @@ CREATE TABLE deals (
   state TEXT NOT NULL CHECK (state IN ('open', 'spent', 'void')),
   PRIMARY KEY (uid, token)
 );
+)";
+
+// Version 2 adds the failed logins the lockout counts.
+constexpr const char* kToVersion2 = R"(
+CREATE TABLE login_failures (
+  key TEXT NOT NULL,
+  at BIGINT NOT NULL
+);
+CREATE INDEX login_failures_by_key ON login_failures (key, at);
+CREATE INDEX login_failures_by_time ON login_failures (at);
 )";
 
 using Param = std::optional<std::string>;
@@ -195,10 +205,9 @@ class PostgresStore final : public Store {
       const Result have = db.exec("SELECT max(version) FROM solvane_schema");
       const std::int64_t version = have.null(0, 0) ? 0 : have.integer(0, 0);
       if (version > kSchemaVersion) throw std::runtime_error("database: made by a newer server (schema " + num(version) + ")");
-      if (version < kSchemaVersion) {
-        db.script(kSchema);
-        db.exec("INSERT INTO solvane_schema (version) VALUES ($1)", {num(kSchemaVersion)});
-      }
+      if (version < 1) db.script(kSchema);
+      if (version < 2) db.script(kToVersion2);
+      if (version < kSchemaVersion) db.exec("INSERT INTO solvane_schema (version) VALUES ($1)", {num(kSchemaVersion)});
       return 0;
     });
   }
@@ -305,6 +314,21 @@ class PostgresStore final : public Store {
       const std::string state = deal.text(0, 0);
       if (state == "open") db.exec("UPDATE deals SET state = 'void' WHERE uid = $1 AND token = $2", {num(uid), dealToken});
       return state == "spent" ? Settled::consumed : Settled::voided;
+    });
+  }
+
+  // A failure need not survive a crash, so its commit does not wait for the disk.
+  std::int64_t noteFailure(const std::string& key, std::int64_t time, std::int64_t since) override {
+    return transact(Durability::relaxed, [&](Connection& db) {
+      db.exec("DELETE FROM login_failures WHERE at < $1", {num(since)});
+      db.exec("INSERT INTO login_failures (key, at) VALUES ($1, $2)", {key, num(time)});
+      return db.exec("SELECT count(*) FROM login_failures WHERE key = $1 AND at >= $2", {key, num(since)}).integer(0, 0);
+    });
+  }
+
+  std::int64_t failures(const std::string& key, std::int64_t since) override {
+    return transact(Durability::synced, [&](Connection& db) {
+      return db.exec("SELECT count(*) FROM login_failures WHERE key = $1 AND at >= $2", {key, num(since)}).integer(0, 0);
     });
   }
 

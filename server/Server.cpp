@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "server/Endpoints.hpp"
+#include "server/FormFields.hpp"
 #include "server/Routing.hpp"
 
 namespace server {
@@ -265,7 +266,44 @@ struct Server::Impl {
       form = std::get<Form>(std::move(read));
     }
     const std::string base = baseAddress(req);
-    send(req, res, found->answer(endpoints, Call{form, req, base}));
+    const auto keys = lockoutKeys(req, form);
+    const std::int64_t since = systemSeconds() - config.lockout.window_seconds;
+    if (lockedOut(keys, since)) {
+      res.set_header("Retry-After", std::to_string(config.lockout.window_seconds));
+      return send(res, errorReply(429, "too many failed logins"));
+    }
+    const Reply reply = found->answer(endpoints, Call{form, req, base});
+    if (reply.refused_account)
+      for (const auto& key : keys) store->noteFailure(key.name, systemSeconds(), since);
+    send(req, res, reply);
+  }
+
+  struct LockoutKey {
+    std::string name;
+    std::int64_t limit;
+  };
+  // What a request's failures count against: its account (when it names a uid) and its address.
+  std::vector<LockoutKey> lockoutKeys(const httplib::Request& req, const Form& form) const {
+    std::vector<LockoutKey> keys{{"address:" + clientAddress(req), config.lockout.address_failures}};
+    if (const auto uid = wholeNumber(field(form, "uid"))) keys.push_back({"account:" + std::to_string(*uid), config.lockout.account_failures});
+    return keys;
+  }
+  bool lockedOut(const std::vector<LockoutKey>& keys, std::int64_t since) const {
+    for (const auto& key : keys)
+      if (store->failures(key.name, since) >= key.limit) return true;
+    return false;
+  }
+
+  // The client's address: a trusted proxy's last X-Forwarded-For entry, else the peer's.
+  std::string clientAddress(const httplib::Request& req) const {
+    const auto& proxies = config.trusted_proxies;
+    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) == proxies.end() || !req.has_header("X-Forwarded-For"))
+      return req.remote_addr;
+    std::string chain = req.get_header_value("X-Forwarded-For");
+    const auto comma = chain.rfind(',');
+    if (comma != std::string::npos) chain = chain.substr(comma + 1);
+    const auto first = chain.find_first_not_of(' ');
+    return first == std::string::npos ? req.remote_addr : chain.substr(first, 64);
   }
 
   // The configured public address, else the one the game used to reach us.

@@ -92,6 +92,10 @@ class Store {
   virtual Change consume(std::int64_t uid, const Consumption& consumption) = 0;
   virtual Change grant(std::int64_t uid, const Grant& grant) = 0;
   virtual Settled settleDeal(std::int64_t uid, const std::string& dealToken) = 0;
+  // Failed logins, by a key naming an account or an address: notes one at time and answers how
+  // many the key has had since `since` (older ones are forgotten); failures() only counts.
+  virtual std::int64_t noteFailure(const std::string& key, std::int64_t time, std::int64_t since) = 0;
+  virtual std::int64_t failures(const std::string& key, std::int64_t since) = 0;
   // The sum of the account's ledger rows, which equals its count: the balance check.
   virtual std::int64_t ledgerSum(std::int64_t uid) = 0;
 };

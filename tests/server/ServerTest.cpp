@@ -477,3 +477,47 @@ TEST_F(ServerApi, LandingPagesAndTheLineRedirect) {
   ASSERT_TRUE(tooLong);
   EXPECT_EQ(tooLong->status, 400);
 }
+
+TEST(ServerLockout, FailedLoginsLockTheAccountAndThenTheAddress) {
+  TempDir dir;
+  auto config = testConfig(dir.path());
+  config.lockout = {.account_failures = 3, .address_failures = 5, .window_seconds = 600};
+  server::Server srv(config);
+  srv.start();
+  httplib::Client client("127.0.0.1", srv.port());
+  const auto call = [&](const std::string& route, const std::string& uid, const std::string& token) {
+    const auto res = client.Post((kBase + route).c_str(), httplib::MultipartFormDataItems{{"uid", uid, "", ""}, {"token", token, "", ""}});
+    return res ? res->status : 0;
+  };
+  const auto account = [&] {
+    const auto res = client.Post((kBase + "user/register.php").c_str(), httplib::MultipartFormDataItems{{"app_ver", "1", "", ""}});
+    const json p = json::parse(res->body).at("profile");
+    return std::pair{std::to_string(p.at("uid").get<std::int64_t>()), p.at("token").get<std::string>()};
+  };
+  const auto [uid, token] = account();
+  const auto [other, otherToken] = account();
+  const std::string wrong(64, '0');
+
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(call("user/init.php", uid, wrong), 200) << n;
+  // Locked: even the right token waits, on every path that names the account, with a pause given.
+  EXPECT_EQ(call("user/init.php", uid, token), 429);
+  EXPECT_EQ(call("item/get_item.php", uid, token), 429);
+  const auto locked = client.Post((kBase + "user/init.php").c_str(), httplib::MultipartFormDataItems{{"uid", uid, "", ""}, {"token", token, "", ""}});
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(locked->get_header_value("Retry-After"), "600");
+  EXPECT_EQ(json::parse(locked->body).at("reason"), "too many failed logins");
+  // Another account from the same address is still served, until the address has failed too often.
+  EXPECT_EQ(call("user/init.php", other, otherToken), 200);
+  EXPECT_EQ(call("user/init.php", "999999", wrong), 200);
+  EXPECT_EQ(call("user/init.php", "999998", wrong), 200);
+  EXPECT_EQ(call("user/init.php", other, otherToken), 429);
+
+  // The counts are the database's, so another process over the same file sees them.
+  srv.stop();
+  server::Server again(config);
+  again.start();
+  httplib::Client second("127.0.0.1", again.port());
+  const auto res = second.Post((kBase + "user/init.php").c_str(), httplib::MultipartFormDataItems{{"uid", other, "", ""}, {"token", otherToken, "", ""}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 429);
+}
