@@ -19,7 +19,7 @@ foreach(expected "scene Controller.screen" "alert shown \"☆名前変更☆\"" 
     message(FATAL_ERROR "trace lacks ${expected}:\n${out}")
   endif()
 endforeach()
-foreach(file "person/1.png" "person/10.png" "charge_data.txt")
+foreach(file "person/1.png" "person/11.png" "charge_data.txt")
   if(NOT EXISTS ${WORK}/docs/${file})
     message(FATAL_ERROR "the documents lack ${file}")
   endif()
