@@ -4,6 +4,7 @@
 // "name" or "back".
 #include <memory>
 
+#include "Controller/charge_avatar.hpp"
 #include "Module/object.hpp"
 #include "platform/Connection.hpp"
 #include "platform/Display.hpp"
@@ -25,12 +26,14 @@ class profile_view : public EventObject {
   void update_name();
   void destroy(bool animate = true);
   const platform::Text* nameText() const { return name_.get(); }
+  const charge_avatar* figure() const { return figure_.get(); }
 
  private:
   App& app_;
   std::shared_ptr<platform::Group> group_, card_;
   std::shared_ptr<platform::Rect> backdrop_;
   std::shared_ptr<platform::Text> name_;
+  std::unique_ptr<charge_avatar> figure_;
   platform::Connections held_;
 };
 
