@@ -42,7 +42,7 @@ std::string localStamp(std::int64_t epochSeconds) {
 
 void raiseChargeLimit(App& app, double limit, const char* earnedBy) {
   app.rt.native.showAlert("☆上限UP☆", app.config.charge_icon_name + "の上限が増えました", {"OK"});
-  app.playerInfo.set("potionLimit", std::max(app.playerInfo.num("potionLimit", 0), limit));
+  app.playerInfo.set("potionLimit", storedNumber(std::max(app.playerInfo.num("potionLimit", 0), limit)));
   app.playerInfo.set(earnedBy, 1);
 }
 
