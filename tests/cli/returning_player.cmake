@@ -91,3 +91,18 @@ function(expect_full_field_with_rare_last count)
     message(FATAL_ERROR "the last icon has rarity ${rarity}, expected 2 or more: ${field}")
   endif()
 endfunction()
+
+# After the one rose the account had was consumed: a full field of 20 with a rare last icon, no
+# deal journal left, and none counted by the server.
+function(expect_rose_spent)
+  expect_field(playerInfo.txt potion 20)
+  expect_full_field_with_rare_last(20)
+  deal_journals(left)
+  if(left)
+    message(FATAL_ERROR "deal journals left after the consumption: ${left}")
+  endif()
+  server_roses(roses)
+  if(NOT roses EQUAL 0)
+    message(FATAL_ERROR "the server counts ${roses} roses after the one earned was consumed")
+  endif()
+endfunction()

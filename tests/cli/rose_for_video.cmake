@@ -8,13 +8,4 @@ expect_in_order("${out}" "scene Controller.charge" "alert shown \"ラッキー�
                 "incentive/share.php 200" "チャージ回復の薔薇をGETしました" "sound play potion"
                 "item/get_item.php 200" "item/consume_unmanaged.php 200" "チャージ回復の薔薇を使いました"
                 "alert shown \"\" \"回復しました\"")
-expect_field(playerInfo.txt potion 20)
-expect_full_field_with_rare_last(20)
-server_roses(roses)
-if(NOT roses EQUAL 0)
-  message(FATAL_ERROR "the server counts ${roses} roses after the one earned was consumed")
-endif()
-deal_journals(left)
-if(left)
-  message(FATAL_ERROR "a settled consumption left its journal: ${left}")
-endif()
+expect_rose_spent()
