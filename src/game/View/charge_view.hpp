@@ -53,7 +53,6 @@ class charge_view : public EventObject {
   // The helper walker in its layer over the field: shown unless it already is, and removed.
   void showHelper();
   void removeHelper();
-  bool helperShown() const { return helper_ && helper_->shown(); }
 
  private:
   struct Icon {

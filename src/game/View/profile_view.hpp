@@ -26,7 +26,6 @@ class profile_view : public EventObject {
   void update_name();
   void destroy(bool animate = true);
   const platform::Text* nameText() const { return name_.get(); }
-  const charge_avatar* figure() const { return figure_.get(); }
 
  private:
   App& app_;
