@@ -49,6 +49,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       shop_model(*this),
       transaction(*this),
       footer(*this),
+      helper(*this),
       director(*this),
       avatar_model(*this),
       avatar(*this),

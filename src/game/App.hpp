@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Controller/director.hpp"
+#include "Controller/helper.hpp"
 #include "Controller/imageManager.hpp"
 #include "Controller/playerInfo.hpp"
 #include "Controller/point.hpp"
@@ -85,6 +86,7 @@ struct App {
   game::shop_model shop_model;
   game::transaction transaction;
   game::footer footer;
+  game::helper helper;
   game::director director;
   game::avatar_model avatar_model;
   game::avatar avatar;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Controller/helper.hpp"
 #include "Module/number.hpp"
 #include "Module/object.hpp"
 #include "View/doll.hpp"
@@ -49,6 +50,9 @@ class charge_view : public EventObject {
   void showCharm(double value);
   void showItem(double value);
   void setRouletteLabel(const std::string& text);
+  // The helper walker in its layer over the field: shown unless it already is, and removed.
+  void showHelper();
+  void removeHelper();
 
  private:
   struct Icon {
@@ -71,6 +75,7 @@ class charge_view : public EventObject {
   std::unique_ptr<Digits> charm_, item_;
   std::shared_ptr<platform::Text> rouletteLabel_;
   std::unique_ptr<footer::Instance> footer_;
+  std::unique_ptr<helper::Instance> helper_;
   bool chained_ = false;  // one touch collects at most one extra icon
   platform::Connections held_;
 };
