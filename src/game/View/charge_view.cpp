@@ -270,7 +270,7 @@ void charge_view::chainFrom(const std::string& key) {
     chained_ = true;
     held_ += app_.rt.timers.performWithDelay(
         kChainDelayMs,
-        [this, other](const platform::Timers::Fired&) {
+        [this, other = other](const platform::Timers::Fired&) {
           auto found = icons_.find(other);
           if (found == icons_.end() || found->second.collected) return;
           dispatchEvent({kTouchEvent, {{"value", other}, {"params", found->second.icon->params}}});
