@@ -300,5 +300,9 @@ void charge_view::setRouletteLabel(const std::string& text) {
   if (rouletteLabel_) rouletteLabel_->setText(text);
 }
 
+bool charge_view::snapshot(const std::filesystem::path& file) {
+  // Only the screen: the walls reach far beyond it.
+  return group_ && app_.rt.capture(*group_, file, {.background = {255, 255, 255, 255}, .screenOnly = true});
+}
 
 }  // namespace game
