@@ -1,26 +1,13 @@
 # Plays roulette.txt headless for a returning player and checks the trace (the roulette opened
 # from the tap game, one prize paid, the wait told, the way back), the tap game's snapshot and
 # the spin's time in the record.
+include(${CMAKE_CURRENT_LIST_DIR}/play_script.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/docs ${WORK}/tmp ${WORK}/shots)
 file(WRITE ${WORK}/docs/playerInfo.txt [[{"prologue":1,"tutorial":8,"first_name":"花子","last_name":"山田"}]])
-file(READ ${SCRIPT} text)
-string(REPLACE "SHOTS" "${WORK}/shots" text "${text}")
-file(WRITE ${WORK}/script.txt "${text}")
-execute_process(
-  COMMAND ${SOLVANE} --headless --script ${WORK}/script.txt --documents ${WORK}/docs --temporary ${WORK}/tmp
-          --seed 3 --trace
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "solvane exited ${rc}: ${err}\n${out}")
-endif()
-foreach(expected "scene Controller.bonus" "ads video rewardedVideo" "alert answered \"\" 1 \"PLAY\""
-                 "sound play roulette.mp3 -1" "sound fade roulette.mp3" "次のルーレットは4分")
-  string(FIND "${out}" "${expected}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "trace lacks ${expected}:\n${out}")
-  endif()
-endforeach()
+play_script(3)
+expect_in_trace("${out}" "scene Controller.bonus" "ads video rewardedVideo" "alert answered \"\" 1 \"PLAY\""
+                "sound play roulette.mp3 -1" "sound fade roulette.mp3" "次のルーレットは4分")
 string(REGEX MATCHALL "alert shown \"\" \"(キャンディを1個|経験値を[0-9]+|薔薇を|レア遭遇力が[0-9]+)" prizes "${out}")
 list(LENGTH prizes paid)
 if(NOT paid EQUAL 1)

@@ -9,6 +9,7 @@
 #include "Controller/bonus.hpp"
 #include "support/Fixture.hpp"
 #include "support/ScriptedServer.hpp"
+#include "support/Taps.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -28,13 +29,7 @@ struct RouletteTest : AppFixture {
   explicit RouletteTest(std::string platformName = platform::DeviceInfo{}.platformName)
       : AppFixture(std::move(platformName)) {
     server.install(rt);
-    app->config.urlBase = "http://h/side/ternoka/solvane/";
-    app->flags.isRewarded = app->flags.isDeveloped = false;
-    app->ads.initialised = true;
-    app->ads.service["rewardedVideo"] = "chartboost";
-    app->playerInfo.init();
-    app->strength.init();
-    app->doll_model.init();
+    testing_support::pastTheStart(*app);
     app->user_model.userInfoData = {{"id", 8}, {"token", "tk"}, {"item", 2}, {"page_interval", 1000}};
     askedListener = app->roulette_model.listen([this](const Event& e) {
       if (e.name == roulette_model::kGetEvent) asked.emplace_back(e["data"], wheel() ? wheel()->picture()->rotation : 0);
@@ -47,17 +42,8 @@ struct RouletteTest : AppFixture {
     app->sceneFlow.changeScene(scenes::bonus);
     clock.advance(600);
   }
-  void press(float x, float y) {
-    rt.pointerDown(x, y);
-    rt.pointerUp(x, y);
-  }
-  void tapValue(const std::string& value) {
-    auto obj = platform::findByValue(rt.native.layer(), value);
-    if (!obj) obj = platform::findByValue(rt.display.stagePtr(), value);
-    ASSERT_TRUE(obj) << value;
-    const auto b = obj->contentBounds();
-    press((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-  }
+  void press(float x, float y) { testing_support::press(rt, x, y); }
+  void tapValue(const std::string& value) { testing_support::tapValue(rt, value); }
   // Where the start area and the stop button lie.
   void pressStart() { press(app->config.W / 2, app->config.H - 200); }
   // A spin in developed mode: "play", then the one question's "PLAY".
