@@ -61,6 +61,7 @@ class roulette::wheel {
   bool is_playing = false;  // a spin is under way
   bool is_stoping = true;   // no stop is under way
 
+  // The wheel's picture: its rotation is what the prize is read from.
   const std::shared_ptr<platform::Image>& picture() const { return wheel_; }
 
  private:
