@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "server/Store.hpp"
+
 namespace server {
 
 // One kind of timestamped grant ("roulette-20250101120000"): roses per grant, grants per
@@ -21,6 +23,7 @@ struct LedgerSettings {
   std::int64_t start_items = 0;            // a new account's roses
   std::int64_t review_items = 1;           // paid once per account
   std::int64_t day_utc_offset = 9 * 3600;  // a day begins at midnight at this offset (Japan's)
+  DealKeeping deals;
   std::map<std::string, ShareRule, std::less<>> shares = {
       {"rewarded_video", ShareRule{}},
       {"roulette", ShareRule{.cooldown = 300}},

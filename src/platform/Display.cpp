@@ -310,8 +310,9 @@ bool collectHits(const ObjectPtr& obj, const Affine& parentWorld, Point p, std::
   const Affine world = parentWorld * obj->localTransform();
   bool hit = false;
   if (obj->kind() == Kind::Group) {
-    auto& children = static_cast<Group&>(*obj).children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    auto& group = static_cast<Group&>(*obj);
+    if (group.clip && !(world.invertible() && group.clip->contains(world.inverse().apply(p)))) return false;
+    for (auto it = group.children().rbegin(); it != group.children().rend(); ++it)
       hit = collectHits(*it, world, p, out) || hit;
   } else if (world.invertible()) {
     hit = obj->hitLocal(world.inverse().apply(p));

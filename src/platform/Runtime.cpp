@@ -16,7 +16,6 @@
 namespace platform {
 
 namespace {
-constexpr float kTapSlop = 14;  // content units a press may move and still count as a tap
 
 std::uint64_t seedFrom(const Settings& s) {
   if (s.seed) return *s.seed;

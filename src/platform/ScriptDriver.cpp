@@ -1,5 +1,6 @@
 #include "ScriptDriver.hpp"
 
+#include <algorithm>
 #include <sstream>
 
 #include "Runtime.hpp"
@@ -33,10 +34,12 @@ struct Arity {
   std::size_t args;  // the last argument takes the rest of the line
 };
 constexpr Arity kCommands[] = {
-    {"wait", 1},         {"tap", 2},          {"tapvalue", 1},     {"tapvalue?", 1}, {"alert", 1},
+    {"wait", 1},         {"tap", 2},          {"drag", 4},         {"tapvalue", 1},  {"tapvalue?", 1}, {"alert", 1},
     {"alert?", 1},       {"type", 2},         {"suspend", 0},      {"resume", 0},    {"shot", 1},
     {"expect-scene", 1}, {"expect-alert", 1}, {"repeat", 1},       {"end", 0},       {"until-scene", 1},
 };
+
+constexpr int kDragFrames = 10;
 
 bool number(const std::string& s, double& out) {
   try {
@@ -76,8 +79,9 @@ std::optional<std::string> ScriptDriver::load(const std::string& text, const std
     double n = 0;
     if ((c.op == "wait" || c.op == "repeat" || c.op == "alert" || c.op == "alert?") && !number(c.args[0], n))
       return prefix + c.op + ": not a number: " + c.args[0];
-    if (c.op == "tap" && (!number(c.args[0], n) || !number(c.args[1], n)))
-      return prefix + "tap: coordinates must be numbers";
+    if ((c.op == "tap" || c.op == "drag") &&
+        std::any_of(c.args.begin(), c.args.end(), [&](const std::string& a) { return !number(a, n); }))
+      return prefix + c.op + ": coordinates must be numbers";
     if (c.op == "until-scene" && stack.size() == 1) return prefix + "until-scene outside repeat";
     if (c.op == "end") {
       if (stack.size() == 1) return prefix + "end without repeat";
@@ -138,6 +142,17 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     const bool down = rt_.pointerDown(x, y);
     const bool up = rt_.pointerUp(x, y);
     if (!down && !up) return where(c) + "tap " + c.args[0] + " " + c.args[1] + " hit nothing";
+  } else if (op == "drag") {
+    if (rt_.native.alertOpen()) return where(c) + "drag: an alert is open (\"" + rt_.native.topAlertTitle() + "\")";
+    const float x0 = std::stof(c.args[0]), y0 = std::stof(c.args[1]), x1 = std::stof(c.args[2]), y1 = std::stof(c.args[3]);
+    // A finger's move: pressed, carried over kDragFrames frames, lifted at the end.
+    if (!rt_.pointerDown(x0, y0)) return where(c) + "drag from " + c.args[0] + " " + c.args[1] + " hit nothing";
+    for (int i = 1; i <= kDragFrames; ++i) {
+      host_.advance(1000.0 / 60);
+      const float t = static_cast<float>(i) / kDragFrames;
+      rt_.pointerMove(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+    }
+    rt_.pointerUp(x1, y1);
   } else if (op == "tapvalue" || op == "tapvalue?") {
     const bool optional = op.back() == '?';
     if (rt_.native.alertOpen()) {

@@ -7,7 +7,7 @@ play_script(11)
 expect_in_trace("${out}" "scene Controller.screen" "alert shown \"☆名前変更☆\"" "名前：山田 花子"
                 "alert answered \"☆名前変更☆\" 1" "scene Controller.play"
                 "http GET /side/ternoka/solvane//resource/select_action.php 200")
-foreach(file "person/1.png" "person/10.png" "charge_data.txt")
+foreach(file "person/1.png" "person/11.png" "charge_data.txt")
   if(NOT EXISTS ${WORK}/docs/${file})
     message(FATAL_ERROR "the documents lack ${file}")
   endif()

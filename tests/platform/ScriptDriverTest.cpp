@@ -22,6 +22,8 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
       {"wait 10\njump 3", "s:2: unknown command \"jump\""},
       {"wait soon", "s:1: wait: not a number: soon"},
       {"tap 1", "s:1: tap takes 2 argument(s)"},
+      {"drag 1 2 3", "s:1: drag takes 4 argument(s)"},
+      {"drag 1 2 3 up", "s:1: drag: coordinates must be numbers"},
       {"repeat 2\nwait 1", "s:1: repeat without end"},
       {"end", "s:1: end without repeat"},
       {"until-scene a", "s:1: until-scene outside repeat"},
@@ -31,6 +33,7 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
 
 TEST_F(ScriptTest, TapsAndAlertsThatMeetNothingFail) {
   EXPECT_EQ(play("# nothing on screen\ntap 10 10").value_or(""), "s:2: tap 10 10 hit nothing");
+  EXPECT_EQ(play("drag 10 10 10 300").value_or(""), "s:1: drag from 10 10 hit nothing");
   EXPECT_EQ(play("tapvalue play").value_or(""), "s:1: no control carrying \"play\"");
   EXPECT_FALSE(play("tapvalue? play\nalert? 1").has_value());
   EXPECT_EQ(play("alert 1").value_or(""), "s:1: no alert is open");
@@ -69,4 +72,23 @@ TEST_F(ScriptTest, SuspendStopsTheAppClockButNotTheWallClock) {
   ASSERT_FALSE(play("suspend\nwait 5000\nresume\nwait 1000").has_value());
   EXPECT_NEAR(rt.appMillis() - app0, 1000, 20);
   EXPECT_NEAR(static_cast<double>(rt.wallMillis() - wall0), 6000, 20);
+}
+
+TEST_F(ScriptTest, DragCarriesTheFingerOverTenFramesAndTapsNothing) {
+  int moves = 0, taps = 0;
+  float lastY = 0;
+  auto area = rt.display.newRect(nullptr, 0, 0, 640, 1136);
+  area->alpha = 0;
+  area->isHitTestable = true;
+  auto touch = area->addTouchListener([&](const TouchEvent& e) {
+    if (e.phase == TouchPhase::Moved) ++moves, lastY = e.y;
+    return true;
+  });
+  auto tap = area->addTapListener([&](const TapEvent&) { return ++taps, true; });
+  const double before = clock.elapsed();
+  EXPECT_FALSE(play("drag 120 800 120 400").has_value());
+  EXPECT_EQ(moves, 10);
+  EXPECT_EQ(lastY, 400);
+  EXPECT_EQ(taps, 0);
+  EXPECT_NEAR(clock.elapsed() - before, 10 * 1000.0 / 60, 1);
 }

@@ -41,7 +41,7 @@ TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
   const auto c = server::Config::fromFile(writeConfig(dir, R"({
     "listen_port": 8080, "db": "data/users.db", "content": "/srv/content", "max_field": 100,
     "log_requests": false, "profile_defaults": {"ads_type": "video", "extra": 2}, "threads": 8,
-    "ledger": {"start_items": 5, "shares": {"roulette": {"cooldown": 60}, "login": {"items": 2}}}})"));
+    "ledger": {"start_items": 5, "settled_deal_days": 2, "shares": {"roulette": {"cooldown": 60}, "login": {"items": 2}}}})"));
   EXPECT_EQ(c.listen_host, "127.0.0.1");
   EXPECT_EQ(c.listen_port, 8080);
   EXPECT_EQ(c.db, dir.path() / "data/users.db");
@@ -57,6 +57,8 @@ TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
   EXPECT_EQ(c.ledger.start_items, 5);
   EXPECT_EQ(c.ledger.review_items, 1);
   EXPECT_EQ(c.ledger.day_utc_offset, 9 * 3600);
+  EXPECT_EQ(c.ledger.deals.open_deals, 16);
+  EXPECT_EQ(c.ledger.deals.settled_seconds, 2 * 86400);
   using Rule = server::ShareRule;
   const std::map<std::string, Rule, std::less<>> shares = {
       {"login", Rule{.items = 2, .daily_limit = 10, .cooldown = 0}},
@@ -64,6 +66,11 @@ TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
       {"roulette", Rule{.items = 1, .daily_limit = 10, .cooldown = 60}},
   };
   EXPECT_EQ(c.ledger.shares, shares);
+
+  // A PostgreSQL address is taken as it is, not as a file beside the config.
+  const auto pg = server::Config::fromFile(writeConfig(dir, R"({"db": "postgresql://game@db.internal/solvane", "db_connections": 4})"));
+  EXPECT_EQ(pg.db.string(), "postgresql://game@db.internal/solvane");
+  EXPECT_EQ(pg.db_connections, 4u);
 }
 
 TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {
@@ -87,6 +94,9 @@ TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {
       {R"({"ledger": {"bonus": 1}})", "unknown key \"ledger.bonus\""},
       {R"({"ledger": {"start_items": -1}})", "ledger.start_items must be a whole number from 0"},
       {R"({"ledger": {"day_utc_offset": 86400}})", "ledger.day_utc_offset"},
+      {R"({"ledger": {"open_deals": 0}})", "ledger.open_deals must be a whole number from 1"},
+      {R"({"lockout": {"tries": 3}})", "unknown key \"lockout.tries\""},
+      {R"({"lockout": {"window_seconds": 0}})", "lockout.window_seconds must be a whole number from 1"},
       {R"({"ledger": {"shares": {"roulette": 1}}})", "ledger.shares.roulette must be an object"},
       {R"({"ledger": {"shares": {"roulette": {"item": 1}}}})", "unknown key \"ledger.shares.roulette.item\""},
       {R"({"ledger": {"shares": {"roulette": {"items": 0}}}})", "ledger.shares.roulette.items must be a whole number from 1"},

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "App.hpp"
+#include "Controller/shop.hpp"
 #include "Module/utils.hpp"
 
 namespace game {
@@ -52,9 +53,9 @@ void charge::enter(Visit& v, const json&) {
   v.listen(app_.ads, [this](const Event& e) {
     if (e.name == ads::kRewardEvent && !pendingReward_.empty()) rewarded();
   });
-  // The rose counter follows every answer of the ledger, whoever asked.
+  // The rose counter follows every answer of the ledger, whoever asked (the shop over the field
+  // among them).
   v.listen(app_.shop_model, [this](const Event& e) {
-    if (e.name == shop_model::kRewardEvent) return;
     const json& answer = e["data"];
     if (answer.is_object() && answer.contains("my_item"))
       if (auto count = toNumber(answer["my_item"])) view_.showItem(count->get<double>());
@@ -273,8 +274,7 @@ void charge::purchaseQuestion(const std::string& joint) {
   const std::string rose = "チャージ回復の" + c.charge_potion_name;
   app_.rt.native.showAlert("☆" + rose + "☆", rose + "はありません。" + rose + joint + c.charge_icon_name + "が全回復します",
                            {"購入する", "キャンセル"}, visit()->guard([this](int button) {
-                             // The shop overlay sells roses.
-                             if (button == 1) dprint(app_.print, "charge: the shop is not open yet");
+                             if (button == 1) openShop(app_);
                            }));
 }
 

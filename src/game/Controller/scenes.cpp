@@ -7,6 +7,7 @@
 #include "Controller/play.hpp"
 #include "Controller/profile.hpp"
 #include "Controller/screen.hpp"
+#include "Controller/shop.hpp"
 #include "Controller/start.hpp"
 #include "Controller/still.hpp"
 
@@ -27,6 +28,7 @@ constexpr Row kTable[] = {
     {start, make<game::start>},   {screen, make<game::screen>},         {play, make<game::play>},
     {charge, make<game::charge>}, {bonus, make<game::bonus>},           {album, make<game::album>},
     {album_list, make<game::album_list>}, {still, make<game::still>},   {profile, make<game::profile>},
+    {shop, make<game::shop>},
 };
 }  // namespace
 

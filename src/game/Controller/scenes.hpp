@@ -19,6 +19,7 @@ inline constexpr const char* album = "Controller.album";
 inline constexpr const char* album_list = "Controller.album_list";  // an overlay
 inline constexpr const char* still = "Controller.still";
 inline constexpr const char* profile = "Controller.profile";  // an overlay
+inline constexpr const char* shop = "Controller.shop";        // an overlay
 
 // Every scene and overlay, built once for the App's life.
 std::map<std::string, std::unique_ptr<Scene>> build(App& app);
