@@ -52,6 +52,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       roulette_model(*this),
       roulette(*this),
       footer(*this),
+      helper(*this),
       director(*this),
       avatar_model(*this),
       avatar(*this),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Controller/director.hpp"
+#include "Controller/helper.hpp"
 #include "Controller/imageManager.hpp"
 #include "Controller/playerInfo.hpp"
 #include "Controller/point.hpp"
@@ -89,6 +90,7 @@ struct App {
   game::roulette_model roulette_model;
   game::roulette roulette;
   game::footer footer;
+  game::helper helper;
   game::director director;
   game::avatar_model avatar_model;
   game::avatar avatar;

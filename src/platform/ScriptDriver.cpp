@@ -1,6 +1,10 @@
 #include "ScriptDriver.hpp"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "Runtime.hpp"
@@ -37,9 +41,27 @@ constexpr Arity kCommands[] = {
     {"wait", 1},         {"tap", 2},          {"drag", 4},         {"tapvalue", 1},  {"tapvalue?", 1}, {"alert", 1},
     {"alert?", 1},       {"type", 2},         {"suspend", 0},      {"resume", 0},    {"shot", 1},
     {"expect-scene", 1}, {"expect-alert", 1}, {"repeat", 1},       {"end", 0},       {"until-scene", 1},
+    {"until-file", 1},   {"kill", 0},
 };
 
 constexpr int kDragFrames = 10;
+// Whether a file matching `pattern` (a path under `base` whose last part may hold one "*") is there.
+bool fileThere(const std::filesystem::path& base, const std::string& pattern) {
+  namespace fs = std::filesystem;
+  const fs::path wanted(pattern);
+  const std::string name = wanted.filename().string();
+  const auto star = name.find('*');
+  std::error_code ec;
+  if (star == std::string::npos) return fs::is_regular_file(base / wanted, ec);
+  const std::string head = name.substr(0, star), tail = name.substr(star + 1);
+  for (const auto& entry : fs::directory_iterator(base / wanted.parent_path(), ec)) {
+    const std::string found = entry.path().filename().string();
+    if (entry.is_regular_file(ec) && found.size() >= head.size() + tail.size() && found.starts_with(head) &&
+        found.ends_with(tail))
+      return true;
+  }
+  return false;
+}
 
 bool number(const std::string& s, double& out) {
   try {
@@ -82,7 +104,7 @@ std::optional<std::string> ScriptDriver::load(const std::string& text, const std
     if ((c.op == "tap" || c.op == "drag") &&
         std::any_of(c.args.begin(), c.args.end(), [&](const std::string& a) { return !number(a, n); }))
       return prefix + c.op + ": coordinates must be numbers";
-    if (c.op == "until-scene" && stack.size() == 1) return prefix + "until-scene outside repeat";
+    if ((c.op == "until-scene" || c.op == "until-file") && stack.size() == 1) return prefix + c.op + " outside repeat";
     if (c.op == "end") {
       if (stack.size() == 1) return prefix + "end without repeat";
       stack.pop_back();
@@ -111,8 +133,8 @@ bool ScriptDriver::sceneShows(const std::string& name) const {
 std::optional<std::string> ScriptDriver::runBlock(const std::vector<Command>& block, bool& leave) {
   for (const Command& c : block) {
     if (rt_.exitRequested()) return std::nullopt;
-    if (c.op == "until-scene") {
-      if (sceneShows(c.args[0])) {
+    if (c.op == "until-scene" || c.op == "until-file") {
+      if (c.op == "until-scene" ? sceneShows(c.args[0]) : fileThere(rt_.settings().documents, c.args[0])) {
         leave = true;
         return std::nullopt;
       }
@@ -186,6 +208,12 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
       field->insertText(ch);
     }
     if (field->focused()) rt_.native.focusTextField(nullptr);
+  } else if (op == "kill") {
+    // The process ends at once, as killed from outside: nothing is saved or closed. Only what the
+    // trace printed so far is flushed, so that the run can still be read.
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::raise(SIGKILL);
   } else if (op == "suspend") {
     rt_.suspend();
   } else if (op == "resume") {

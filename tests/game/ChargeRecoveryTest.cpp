@@ -257,6 +257,27 @@ TEST_F(ChargeRecoveryTest, ARoseForAVideoIsJournaledUntilTheServerAnswers) {
   }
 }
 
+TEST_F(ChargeRecoveryTest, TheHelperTappedOffersARoseForAVideo) {
+  app->config.charge_helper_interval = 30;
+  field(2);
+  enter();
+  clock.advance(35000);
+  tapValue("helper");
+  ASSERT_EQ(rt.native.topAlertTitle(), "ラッキーチャンス");
+  EXPECT_EQ(rt.native.topAlertMessage(), "動画を見てチャージ回復の薔薇を手に入れよう！");
+  EXPECT_EQ(rt.native.topAlertButtons(), (Buttons{"動画を見る", "見ない"}));
+  rt.native.answerAlert(2);
+  EXPECT_TRUE(platform::findByValue(rt.display.stagePtr(), "helper")) << "declined: it walks on";
+  EXPECT_FALSE(platform::findByValue(rt.native.layer(), "video-close"));
+  tapValue("helper");
+  rt.native.answerAlert(1);
+  EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "helper")) << "accepted: it goes";
+  EXPECT_TRUE(traced("sound stop charge")) << "the music stops for the video";
+  watchVideo();
+  EXPECT_EQ(rt.native.topAlertMessage(), "薔薇を手に入れました。");
+  EXPECT_EQ(server.to("incentive/share.php").size(), 1u) << "the server grants the rose";
+}
+
 TEST_F(ChargeRecoveryTest, ADeclinedRoseChanceLeavesTheVideoButtonItsOwnReward) {
   field(2, 6);
   enter();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/ScriptDriver.hpp"
 #include "support/Fixture.hpp"
 
@@ -27,6 +29,7 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
       {"repeat 2\nwait 1", "s:1: repeat without end"},
       {"end", "s:1: end without repeat"},
       {"until-scene a", "s:1: until-scene outside repeat"},
+      {"until-file a", "s:1: until-file outside repeat"},
   };
   for (const Case& c : cases) EXPECT_EQ(driver.load(c.script, "s").value_or(""), c.error) << c.script;
 }
@@ -91,4 +94,32 @@ TEST_F(ScriptTest, DragCarriesTheFingerOverTenFramesAndTapsNothing) {
   EXPECT_EQ(lastY, 400);
   EXPECT_EQ(taps, 0);
   EXPECT_NEAR(clock.elapsed() - before, 10 * 1000.0 / 60, 1);
+}
+
+// A loop can wait for a file in the documents directory, named plainly or with one "*".
+TEST_F(ScriptTest, RepeatUntilFileWaitsForTheFileToAppear) {
+  namespace fs = std::filesystem;
+  fs::create_directories(settings.documents / "deal");
+  struct Case {
+    const char* pattern;
+    const char* written;  // at 1000 ms; another file comes first at 500 ms
+  } cases[] = {
+      {"deal/*.json", "deal/Tok1.json"},
+      {"deal/Tok*", "deal/Tok2.json"},
+      {"record.txt", "record.txt"},
+  };
+  for (const Case& c : cases) {
+    const double start = clock.elapsed();
+    auto decoy = rt.timers.performWithDelay(500, [&](const Timers::Fired&) {
+      std::ofstream(settings.documents / "deal" / "other.tmp") << "x";
+      fs::create_directories(settings.documents / "deal" / "grant.json");  // a folder is no file
+    });
+    auto write = rt.timers.performWithDelay(1000, [&](const Timers::Fired&) {
+      std::ofstream(settings.documents / c.written) << "{}";
+    });
+    const auto err = play(std::string("repeat 100\n  until-file ") + c.pattern + "\n  wait 100\nend\n");
+    EXPECT_FALSE(err.has_value()) << *err;
+    EXPECT_NEAR(clock.elapsed() - start, 1000, 60) << c.pattern;
+    fs::remove(settings.documents / c.written);
+  }
 }

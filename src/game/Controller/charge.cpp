@@ -34,7 +34,7 @@ constexpr double kRouletteDelayMs = 100;
 
 void raiseChargeLimit(App& app, double limit, const char* earnedBy) {
   app.rt.native.showAlert("☆上限UP☆", app.config.charge_icon_name + "の上限が増えました", {"OK"});
-  app.playerInfo.set("potionLimit", std::max(app.playerInfo.num("potionLimit", 0), limit));
+  app.playerInfo.set("potionLimit", storedNumber(std::max(app.playerInfo.num("potionLimit", 0), limit)));
   app.playerInfo.set(earnedBy, 1);
 }
 
@@ -71,6 +71,9 @@ void charge::enter(Visit& v, const json&) {
   });
   v.listen(app_.footer, [this](const Event& e) {
     if (e.name == footer::kTapEvent) app_.footer.go(e.text("value"), name());
+  });
+  v.listen(app_.helper, [this](const Event& e) {
+    if (e.name == helper::kTapEvent) luckyChance();
   });
   v.onFrame([this](double appMs) { frame(appMs); });
   stage_ = std::min(static_cast<int>(app_.playerInfo.num("storyPhase")), app_.config.max_stage);
@@ -193,6 +196,15 @@ void charge::chance(const std::string& name, const char* reward) {
   app_.rt.native.showAlert("☆" + name + "チャンス☆", "今だけ動画を見ると" + name + "が1個もらえます。", {"動画をみる", "みない"},
                            visit()->guard([this, reward](int button) {
                              if (button == 1) watchFor(reward);
+                           }));
+}
+
+void charge::luckyChance() {
+  app_.rt.native.showAlert("ラッキーチャンス", "動画を見てチャージ回復の" + app_.config.charge_potion_name + "を手に入れよう！",
+                           {"動画を見る", "見ない"}, visit()->guard([this](int button) {
+                             if (button != 1) return;
+                             view_.removeHelper();
+                             watchFor("ticket");
                            }));
 }
 
@@ -357,6 +369,10 @@ void charge::informed(const std::string& message) { app_.rt.native.showAlert("",
 
 void charge::frame(double appMs) {
   const double t = std::floor(appMs);
+  if (t - lastHelperTime_ > app_.config.charge_helper_interval * 1000.0 && !app_.flags.isDeveloped) {
+    lastHelperTime_ = t;
+    view_.showHelper();
+  }
   if (t - lastLabelUpdate_ <= 1000) return;
   lastLabelUpdate_ = t;
   const auto& info = app_.playerInfo;

@@ -88,6 +88,21 @@ std::shared_ptr<platform::Rect> newShade(App& app, platform::Group* parent, plat
   return shade;
 }
 
+platform::Connection frameLoop(platform::Runtime& rt, const platform::ObjectPtr& first,
+                               const platform::ObjectPtr& second, double ms) {
+  first->isVisible = true;
+  second->isVisible = false;
+  return rt.timers.performWithDelay(
+      ms,
+      [a = platform::WeakObject(first), b = platform::WeakObject(second)](const platform::Timers::Fired&) {
+        auto one = a.lock(), other = b.lock();
+        if (!one || !other) return;
+        one->isVisible = !one->isVisible;
+        other->isVisible = !one->isVisible;
+      },
+      0);
+}
+
 platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
                                   platform::easing::Fn ease, bool fadeIn, std::function<void()> opened) {
   obj->setReferencePoint(platform::ReferencePoint::Center);

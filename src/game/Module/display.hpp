@@ -59,6 +59,11 @@ void dismiss(platform::Runtime& rt, const platform::ObjectPtr& group, const plat
 void closeOverlay(platform::Runtime& rt, platform::Connections& held, std::shared_ptr<platform::Group>& group,
                   std::shared_ptr<platform::Rect>& backdrop, std::shared_ptr<platform::Group>& panel, bool animate);
 
+// Two frames of a figure taking turns: `first` shows alone now, then the two swap every `ms`
+// for as long as the connection lasts (or until either picture goes).
+platform::Connection frameLoop(platform::Runtime& rt, const platform::ObjectPtr& first,
+                               const platform::ObjectPtr& second, double ms);
+
 struct SentenceOptions {
   std::string text;
   platform::Group* group = nullptr;

@@ -46,6 +46,7 @@ void charge_view::create(platform::Group& parent) {
   bg->blocksTouches = true;
   field_ = display.newGroup(group_.get());
   helperLayer_ = display.newGroup(group_.get());
+  helper_ = app_.helper.make();
 
   const float d = app_.user_model.num("is_block", 0) == 0 ? -30 : -70;
   addButton("Images/charge/video.png", "video", 70, H - 380);
@@ -120,6 +121,7 @@ void charge_view::destroy() {
   held_.clear();
   app_.rt.physics.stop();
   footer_.reset();
+  helper_.reset();
   group_->removeSelf();
   group_.reset();
   field_.reset();
@@ -304,5 +306,14 @@ bool charge_view::snapshot(const std::filesystem::path& file) {
   // Only the screen: the walls reach far beyond it.
   return group_ && app_.rt.capture(*group_, file, {.background = {255, 255, 255, 255}, .screenOnly = true});
 }
+
+void charge_view::showHelper() {
+  if (helper_) helper_->show(*helperLayer_);
+}
+
+void charge_view::removeHelper() {
+  if (helper_) helper_->hide();
+}
+
 
 }  // namespace game

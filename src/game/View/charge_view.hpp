@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Controller/helper.hpp"
 #include "Module/number.hpp"
 #include "Module/object.hpp"
 #include "View/doll.hpp"
@@ -53,6 +54,9 @@ class charge_view : public EventObject {
   // Saves the screen as the view draws it (on white, at full resolution) for the roulette to
   // show under its popup; false when it could not be written.
   bool snapshot(const std::filesystem::path& file);
+  // The helper walker in its layer over the field: shown unless it already is, and removed.
+  void showHelper();
+  void removeHelper();
 
  private:
   struct Icon {
@@ -75,6 +79,7 @@ class charge_view : public EventObject {
   std::unique_ptr<Digits> charm_, item_;
   std::shared_ptr<platform::Text> rouletteLabel_;
   std::unique_ptr<footer::Instance> footer_;
+  std::unique_ptr<helper::Instance> helper_;
   bool chained_ = false;  // one touch collects at most one extra icon
   platform::Connections held_;
 };
