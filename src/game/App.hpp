@@ -28,6 +28,8 @@
 #include "Module/library.hpp"
 #include "Module/network.hpp"
 #include "Module/print.hpp"
+#include "Module/roulette/roulette.hpp"
+#include "Module/roulette/roulette_model.hpp"
 #include "Module/sceneFlow.hpp"
 #include "Module/utils.hpp"
 #include "Plugin/ads.hpp"
@@ -85,6 +87,8 @@ struct App {
   game::charge_model charge_model;
   game::shop_model shop_model;
   game::transaction transaction;
+  game::roulette_model roulette_model;
+  game::roulette roulette;
   game::footer footer;
   game::helper helper;
   game::director director;

@@ -282,6 +282,14 @@ std::shared_ptr<Picture> Display::loadPicture(const std::filesystem::path& file)
   return pic;
 }
 
+void Display::forgetPicture(const std::filesystem::path& file) {
+  auto it = pictures_.find(file.string());
+  if (it == pictures_.end()) return;
+  SDL_Surface* s = it->second->surface();
+  pictureBytes_ -= static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
+  pictures_.erase(it);
+}
+
 void Display::trimPictures() {
   for (auto it = pictures_.begin(); it != pictures_.end() && pictureBytes_ > kPictureBudget / 2;) {
     if (it->second.use_count() == 1) {

@@ -289,6 +289,9 @@ class Display {
   std::shared_ptr<Spinner> newSpinner(Group* parent, float left, float top, float w, float h);
 
   std::shared_ptr<Picture> loadPicture(const std::filesystem::path& file);
+  // Drops the kept picture of a file that has been written anew, so that the next picture made
+  // from it reads the new content; pictures already shown keep the old one.
+  void forgetPicture(const std::filesystem::path& file);
 
   // Touch focus: later phases of the touch go to this object first.
   void setFocus(const ObjectPtr& obj) { focus_ = obj; }

@@ -8,6 +8,7 @@
 
 #include "support/Fixture.hpp"
 #include "support/ScriptedServer.hpp"
+#include "support/Taps.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -32,13 +33,7 @@ struct ChargeRecoveryTest : AppFixture {
         server.answer("item/get_item.php", {{"result", "success"}, {"deal_token", "Deal" + std::to_string(++deals)},
                                             {"consume_count", 4}, {"my_item", 2}});
     };
-    app->config.urlBase = "http://h/side/ternoka/solvane/";
-    app->flags.isRewarded = app->flags.isDeveloped = false;
-    app->ads.initialised = true;
-    app->ads.service["rewardedVideo"] = "chartboost";
-    app->playerInfo.init();
-    app->strength.init();
-    app->doll_model.init();
+    testing_support::pastTheStart(*app);
     // One icon back every 1000 s: a field that fills is one a recovery filled.
     app->user_model.userInfoData = {{"id", 8}, {"token", "tk"}, {"item", 2}, {"recovery_time", 1000}};
   }
@@ -60,17 +55,8 @@ struct ChargeRecoveryTest : AppFixture {
     app->sceneFlow.changeScene("Controller.charge");
     clock.advance(50);
   }
-  void press(float x, float y) {
-    rt.pointerDown(x, y);
-    rt.pointerUp(x, y);
-  }
-  void tapValue(const std::string& value) {
-    auto obj = platform::findByValue(rt.native.layer(), value);
-    if (!obj) obj = platform::findByValue(rt.display.stagePtr(), value);
-    ASSERT_TRUE(obj) << value;
-    const auto b = obj->contentBounds();
-    press((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-  }
+  void press(float x, float y) { testing_support::press(rt, x, y); }
+  void tapValue(const std::string& value) { testing_support::tapValue(rt, value); }
   // Collects the first icon of the field, moved to a free place for the touch.
   void collectOne() {
     const std::string key = app->charge_model.data.front()["key"];

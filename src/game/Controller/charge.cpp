@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <functional>
 #include <utility>
 
@@ -28,16 +27,8 @@ constexpr const char* kNotEnough = "Fatal error item is not enough";
 constexpr const char* kAlreadyPurchased = "Fatal error already purchased";
 // Collections between two suggestions on an emptied field.
 constexpr int kSuggestionEvery = 10;
-
-// The local time as "%Y%m%d%H%M%S", which names a timestamped reward.
-std::string localStamp(std::int64_t epochSeconds) {
-  const std::time_t t = static_cast<std::time_t>(epochSeconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-  return text;
-}
+// From the roulette button's snapshot to the roulette.
+constexpr double kRouletteDelayMs = 100;
 
 }  // namespace
 
@@ -170,8 +161,14 @@ void charge::tapped(const std::string& value) {
                              }));
     return;
   }
-  // The roulette opens a scene of its own.
-  dprint(app_.print, "charge: no offer behind", value);
+  if (value == "roulette") return openRoulette();
+}
+
+void charge::openRoulette() {
+  const auto file = app_.rt.files.resolve(platform::Base::Temporary, roulette::kSnapshot);
+  // Without the snapshot the roulette shows over a plain screen.
+  if (!file || !view_.snapshot(*file)) dprint(app_.print, "charge: no snapshot for the roulette");
+  visit()->after(kRouletteDelayMs, [this] { app_.sceneFlow.changeScene(scenes::bonus); });
 }
 
 void charge::recoveryOffer() {

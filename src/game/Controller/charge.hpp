@@ -24,6 +24,8 @@ class charge : public Scene {
   void leave() override;
   void collected(const Event& e);
   void tapped(const std::string& value);
+  // The roulette button: the screen saved for the roulette, which opens 100 ms later.
+  void openRoulette();
   void frame(double appMs);
   void showAds(Visit& visit);
   // The ways back to a full field and the limit raises.

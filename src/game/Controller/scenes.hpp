@@ -14,6 +14,7 @@ inline constexpr const char* start = "Controller.start";
 inline constexpr const char* screen = "Controller.screen";
 inline constexpr const char* play = "Controller.play";
 inline constexpr const char* charge = "Controller.charge";
+inline constexpr const char* bonus = "Controller.bonus";  // the roulette, over the tap game
 inline constexpr const char* album = "Controller.album";
 inline constexpr const char* album_list = "Controller.album_list";  // an overlay
 inline constexpr const char* still = "Controller.still";

@@ -104,7 +104,7 @@ platform::Connection frameLoop(platform::Runtime& rt, const platform::ObjectPtr&
 }
 
 platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
-                                  platform::easing::Fn ease, bool fadeIn) {
+                                  platform::easing::Fn ease, bool fadeIn, std::function<void()> opened) {
   obj->setReferencePoint(platform::ReferencePoint::Center);
   obj->yScale = 0.1f;
   platform::Tween t;
@@ -115,6 +115,7 @@ platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectP
     obj->alpha = 0;
     t.alpha = 255.f;
   }
+  if (opened) t.onComplete = [opened = std::move(opened)](platform::DisplayObject&) { opened(); };
   return rt.transitions.to(obj, std::move(t));
 }
 

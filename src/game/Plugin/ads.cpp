@@ -164,6 +164,11 @@ void ads::remove(const std::string& placement, const json&) {
   showing_ads.erase(placement);
 }
 
+void ads::prepare(const std::string& placement) {
+  if (placement.empty()) fatal("Fatal error : not found type");
+  app_.rt.trace.line("ads prepare " + placement);
+}
+
 void ads::hide(const std::string& except) {
   for (const auto& [placement, option] : showing_ads)
     if (placement != except) hidden[placement] = option;

@@ -302,6 +302,11 @@ void charge_view::setRouletteLabel(const std::string& text) {
   if (rouletteLabel_) rouletteLabel_->setText(text);
 }
 
+bool charge_view::snapshot(const std::filesystem::path& file) {
+  // Only the screen: the walls reach far beyond it.
+  return group_ && app_.rt.capture(*group_, file, {.background = {255, 255, 255, 255}, .screenOnly = true});
+}
+
 void charge_view::showHelper() {
   if (helper_) helper_->show(*helperLayer_);
 }
