@@ -659,15 +659,11 @@ Ring potion() {
   return r;
 }
 
-// Vowel colours as three formants (centre Hz, gain), a young voice.
+// Vowel colours as three formants (centre Hz, gain).
 struct Vowel {
   std::array<double, 3> hz, gain;
 };
-constexpr Vowel kA{{950, 1550, 2900}, {1, 0.5, 0.25}};
-constexpr Vowel kE{{560, 2300, 3000}, {1, 0.45, 0.25}};
-constexpr Vowel kU{{380, 1500, 2700}, {1, 0.35, 0.15}};
 constexpr Vowel kN{{280, 1700, 2600}, {1, 0.06, 0.03}};  // hummed "n"
-constexpr Vowel kM{{270, 1200, 2500}, {1, 0.04, 0.02}};  // hummed "m"
 
 // One syllable: from `at` for `len` seconds, gliding in pitch and in vowel.
 struct Syllable {
