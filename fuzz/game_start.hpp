@@ -1,7 +1,7 @@
 #pragma once
 // A headless start of the whole game for the fuzz targets: a runtime made once, a fresh App and
-// documents folder per input, a server whose answers the target chooses, half a virtual minute
-// of play answering every alert with its first button. A saved file the game wrote that does not
+// documents folder per input, a server whose answers the target chooses, a few virtual seconds
+// of play answering every alert with its first button (the start's loaders all run in them). A saved file the game wrote that does not
 // decode is a fault (the target stops the process); one it has not touched yet is left alone.
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +42,7 @@ class GameStart {
     auto app = std::make_unique<game::App>(rt_, "", true);
     app->config.urlBase = "http://h/side/ternoka/solvane/";
     app->run();
-    for (int step = 0; step < 30; ++step) {
+    for (int step = 0; step < kSeconds; ++step) {
       clock_.advance(1000);
       if (rt_.native.alertOpen()) rt_.native.answerAlert(1);
     }
@@ -60,6 +60,7 @@ class GameStart {
   }
 
  private:
+  static constexpr int kSeconds = 12;
   testing_support::TempDir dir_;
   platform::Runtime rt_;
   platform::Headless clock_;

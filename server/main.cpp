@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "server/Server.hpp"
+#include "server/Shipped.hpp"
 
 namespace {
 
@@ -24,17 +25,7 @@ constexpr const char* kUsage =
     "  --help              this text\n"
     "Values given here override the config file's.\n";
 
-// The shipped content beside the program: in a build tree, or installed under share/.
-std::filesystem::path contentBesideProgram() {
-  std::error_code ec;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  for (const char* place : {"../server-content", "../share/solvane/server-content"}) {
-    const auto dir = (program.parent_path() / place).lexically_normal();
-    if (std::filesystem::is_regular_file(dir / "story.json", ec)) return dir;
-  }
-  return {};
-}
+
 
 struct Listen {
   std::string host;
@@ -86,7 +77,7 @@ int main(int argc, char** argv) {
     if (db) config.db = *db;
     if (content) config.content = *content;
     if (config.db.empty()) return usage("no database: give --db or the config file's \"db\"");
-    if (config.content.empty()) config.content = contentBesideProgram();
+    if (config.content.empty()) config.content = server::shippedFolder("server-content");
     // Without the story the game would log in to an empty world.
     std::error_code ec;
     if (config.content.empty()) return usage("no content found beside the program: give --content DIR");

@@ -8,6 +8,7 @@
 
 #include "game/App.hpp"
 #include "server/Server.hpp"
+#include "server/Shipped.hpp"
 #include "game/Module/fatal.hpp"
 #include "platform/Runtime.hpp"
 #include "platform/ScriptDriver.hpp"
@@ -18,12 +19,18 @@ namespace {
 
 constexpr double kDefaultHeadlessSeconds = 3;
 
+// A shipped folder beside the program (installed or in the build tree), else where the build put it.
+std::filesystem::path shippedOr(std::string_view name, const char* built) {
+  auto found = server::shippedFolder(name);
+  return found.empty() ? std::filesystem::path(built) : found;
+}
+
 // The server address the game talks to: the one given, or the embedded server's.
 std::string serverAddress(const platform::Settings& s, std::unique_ptr<server::Server>& embedded, bool& renewed) {
   if (!s.server.empty()) return s.server.back() == '/' ? s.server : s.server + "/";
   server::Config config;
   config.db = s.documents / "solvane-server.db";
-  config.content = SOLVANE_SERVER_CONTENT_DIR;
+  config.content = shippedOr("server-content", SOLVANE_SERVER_CONTENT_DIR);
   config.log_requests = s.debug;
   try {
     embedded = std::make_unique<server::Server>(config);
@@ -124,9 +131,22 @@ int runWindow(platform::Runtime& rt, game::App& app, const platform::Settings& s
 
 int main(int argc, char** argv) {
   const auto launched = std::chrono::steady_clock::now();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << platform::usage() << platform::optionsHelp();
+      return 0;
+    }
+    if (arg == "--version") {
+      // With where the shipped folders were found, for packagers.
+      std::cout << "solvane " << SOLVANE_VERSION << "\nresources: " << shippedOr("resources", SOLVANE_RESOURCE_DIR).string()
+                << "\nserver content: " << shippedOr("server-content", SOLVANE_SERVER_CONTENT_DIR).string() << '\n';
+      return 0;
+    }
+  }
   platform::Settings settings;
   try {
-    settings = platform::Settings::defaults(SOLVANE_RESOURCE_DIR, SOLVANE_FONT_DIR);
+    settings = platform::Settings::defaults(shippedOr("resources", SOLVANE_RESOURCE_DIR), SOLVANE_FONT_DIR);
   } catch (const std::exception& e) {
     std::cerr << "solvane: " << e.what() << '\n';
     return 2;

@@ -162,6 +162,24 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
   return std::nullopt;
 }
 
+std::string optionsHelp() {
+  return "  --headless              run without a window (virtual clock; the script driver's mode)\n"
+         "  --screenshot PATH       headless: save the last frame as a PNG\n"
+         "  --seed N                the random seed of gameplay (headless runs repeat exactly)\n"
+         "  --clock EPOCH_SECONDS   headless: the virtual wall clock starts there\n"
+         "  --seconds S             stop after S seconds (headless default 3)\n"
+         "  --script FILE           play a script of commands (see docs/architecture.md)\n"
+         "  --trace                 print the trace of what happens (scenes, requests, sounds)\n"
+         "  --documents DIR         the player's files (default ~/.local/share/solvane)\n"
+         "  --temporary DIR         temporary files\n"
+         "  --resources DIR         the game's pictures, sounds and lists\n"
+         "  --server URL            talk to this game server instead of the embedded one\n"
+         "  --settings FILE         the settings file (default ~/.config/solvane/settings.json)\n"
+         "  --debug                 write the game's debug lines to stderr\n"
+         "  --first-frame-exit      exit after the first frame (start-up timing)\n"
+         "  --help, --version       this text; the version\n";
+}
+
 std::string usage() {
   return "usage: solvane [--headless [--screenshot PATH] [--seed N] [--clock EPOCH_SECONDS]]\n"
          "               [--seconds S] [--script FILE] [--trace]\n"

@@ -52,5 +52,7 @@ struct Settings {
 std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::string>& args);
 
 std::string usage();
+// One line per option, for --help.
+std::string optionsHelp();
 
 }  // namespace platform
