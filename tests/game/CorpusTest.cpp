@@ -130,7 +130,7 @@ TEST_F(CorpusTest, DamagedListsKeepWhatTheirReadableRecordsOpened) {
       {"story_data.txt", "wrong-types.json", {{0, "ss_id", 2}, {1, "unlock", 0}, {2, "unlock", 0}}},
       {"still_data.txt", "truncated.json", {{0, "unlock", 1}, {1, "unlock", 1}, {2, "unlock", 0}}},
       {"still_data.txt", "wrong-types.json", {{0, "unlock", 0}, {1, "unlock", 0}}},
-      // Doll 2's rate is no number; doll 3 lacks the fields it may lack.
+      // Doll 2's flag is no number; doll 3 lacks the fields it may lack.
       {"doll_data.txt", "wrong-shape.json", {{0, "unlock", 1}, {1, "unlock", 0}, {2, "unlock", 1}}},
   };
   for (const Case& c : cases) {

@@ -27,7 +27,7 @@ double drawWeight(const json& record) {
 }  // namespace
 
 doll_model::doll_model(App& app) : app_(app), files_(app.lib, app.print, app.config.JsonDir, "doll_data",
-              {{"rate", "rarity", "point", "additional", "unlock"}, {{"unlock"}}}) {}
+              {{"unlock"}, {{"unlock"}}}) {}
 
 double doll_model::rarityOf(const json& record) {
   return numberOf(record, "rarity");
