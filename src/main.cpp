@@ -9,6 +9,7 @@
 #include "game/App.hpp"
 #include "server/Server.hpp"
 #include "game/Module/fatal.hpp"
+#include "game/Module/invariants.hpp"
 #include "platform/Runtime.hpp"
 #include "platform/ScriptDriver.hpp"
 #include "platform/headless/Headless.hpp"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr double kDefaultHeadlessSeconds = 3;
+// The monkey draws its actions apart from the game's generators, from the same seed.
+constexpr std::uint64_t kMonkeyStream = 0x6d6f6e6b6579;
 
 // The server address the game talks to: the one given, or the embedded server's.
 std::string serverAddress(const platform::Settings& s, std::unique_ptr<server::Server>& embedded, bool& renewed) {
@@ -91,6 +94,13 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
     return 0;
   }
   if (!playScript(driver, s)) return 1;
+  if (s.monkey) {
+    game::Invariants checks(app);
+    platform::Monkey monkey(rt, headless, s.seed.value_or(0) ^ kMonkeyStream, [&checks] { return checks.failures(); });
+    const auto report = monkey.run(*s.monkey);
+    std::cout << monkey.summary(report) << std::flush;
+    return report.failures.empty() ? 0 : 1;
+  }
   const double total = s.seconds ? *s.seconds * 1000 : (s.script.empty() ? kDefaultHeadlessSeconds * 1000 : 0);
   if (headless.elapsed() < total) headless.advance(total - headless.elapsed());
   if (!s.screenshot.empty() && !headless.screenshot(s.screenshot)) {
