@@ -32,7 +32,8 @@ std::string counterFault(const json& record, const char* key, const char* where)
 Invariants::Invariants(App& app) : app_(app) {
   frames_ = app.rt.addFrameListener([this](double appMs) {
     // Time behind the modal counts while no alert asks the player anything.
-    if (!app_.lib.modalShowing() || app_.rt.native.alertOpen()) {
+    const auto& modal = app_.lib.loadingModalGroup();
+    if (!modal || modal->removed() || app_.rt.native.alertOpen()) {
       modalSince_ = -1;
       return;
     }
