@@ -35,10 +35,22 @@ TEST_F(InvariantsTest, BrokenRecordsAndCountersAreNamed) {
     std::function<void()> breakIt, mendIt;
     const char* failure;  // empty: nothing fails
   } cases[] = {
-      {"a journal that does not decode", [&] { std::ofstream(documents() / "deal_x.json") << "{\"a\":"; },
-       [&] { fs::remove(documents() / "deal_x.json"); }, "saved file does not decode: deal_x.json"},
+      {"a record that does not decode", [&] { std::ofstream(documents() / "info.json") << "{\"a\":"; },
+       [&] { fs::remove(documents() / "info.json"); }, "saved file does not decode: info.json"},
       {"a copy kept aside", [&] { std::ofstream(documents() / "playerInfo.txt.bad") << "{"; },
        [&] { fs::remove(documents() / "playerInfo.txt.bad"); }, ""},
+      {"a journal moved aside",
+       [&] {
+         fs::create_directories(documents() / "deal" / "bad");
+         std::ofstream(documents() / "deal" / "bad" / "Broken.json") << "{";
+       },
+       [&] { fs::remove_all(documents() / "deal" / "bad"); }, ""},
+      {"a record in a folder",
+       [&] {
+         fs::create_directories(documents() / "deal");
+         std::ofstream(documents() / "deal" / "Open.json") << "[1,";
+       },
+       [&] { fs::remove(documents() / "deal" / "Open.json"); }, "saved file does not decode: deal/Open.json"},
       {"negative charm points", [&] { app->playerInfo.playerInfoData["strength"] = -5; },
        [&] { app->playerInfo.playerInfoData["strength"] = 0; }, "player record strength is -5"},
       {"candies as text", [&] { app->playerInfo.playerInfoData["ticket"] = "x"; },

@@ -44,13 +44,14 @@ Invariants::Invariants(App& app) : app_(app) {
 
 std::vector<std::string> Invariants::failures() const {
   std::vector<std::string> out;
-  // Every saved record in the documents folder decodes (the copies kept aside, pictures and the
-  // embedded server's database are not records).
+  // Every saved record in the documents folder decodes (the copies kept aside, the journals
+  // moved to a "bad" folder, pictures and the embedded server's database are not records).
   std::error_code ec;
   const fs::path documents = app_.rt.settings().documents;
   for (auto it = fs::recursive_directory_iterator(documents, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     const fs::path& p = it->path();
+    if (it->is_directory(ec) && p.filename() == "bad") it.disable_recursion_pending();
     if (!it->is_regular_file(ec) || (p.extension() != ".txt" && p.extension() != ".json")) continue;
     const auto text = platform::Files::read(p);
     if (!text || decodeOutside(*text).is_discarded())
