@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "game/App.hpp"
@@ -85,6 +86,8 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
   platform::Headless headless(rt);
   platform::ScriptDriver driver(rt, headless);
   if (!loadScript(driver, s)) return 2;
+  std::optional<game::Invariants> checks;
+  if (s.monkey) checks.emplace(app);
   app.run();
   if (s.firstFrameExit) {
     headless.frame();
@@ -94,9 +97,8 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
     return 0;
   }
   if (!playScript(driver, s)) return 1;
-  if (s.monkey) {
-    game::Invariants checks(app);
-    platform::Monkey monkey(rt, headless, s.seed.value_or(0) ^ kMonkeyStream, [&checks] { return checks.failures(); });
+  if (checks) {
+    platform::Monkey monkey(rt, headless, s.seed.value_or(0) ^ kMonkeyStream, [&checks] { return checks->failures(); });
     const auto report = monkey.run(*s.monkey);
     std::cout << monkey.summary(report) << std::flush;
     return report.failures.empty() ? 0 : 1;

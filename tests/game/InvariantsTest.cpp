@@ -71,6 +71,16 @@ TEST_F(InvariantsTest, BrokenRecordsAndCountersAreNamed) {
   }
 }
 
+// A record damaged before the start is the game's fault only once the game saves over it.
+TEST_F(InvariantsTest, ARecordDamagedBeforeTheStartFailsOnlyWhenSavedOver) {
+  std::ofstream(documents() / "charge_data.txt") << "[[[";
+  Invariants early(*app);
+  start();
+  EXPECT_EQ(joined(early.failures(), "decode"), "");
+  std::ofstream(documents() / "charge_data.txt") << "[[[[";
+  EXPECT_EQ(joined(early.failures(), "decode"), "saved file does not decode: charge_data.txt\n");
+}
+
 TEST_F(InvariantsTest, ASceneOutsideTheGameIsNamed) {
   start();
   rt.scenes.registerScene("Controller.elsewhere", std::make_shared<platform::Scene>());

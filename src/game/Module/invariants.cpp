@@ -29,7 +29,7 @@ std::string counterFault(const json& record, const char* key, const char* where)
 
 }  // namespace
 
-Invariants::Invariants(App& app) : app_(app) {
+Invariants::Invariants(App& app) : app_(app), damagedAtStart_(undecodableRecords()) {
   frames_ = app.rt.addFrameListener([this](double appMs) {
     // Time behind the modal counts while no alert asks the player anything.
     const auto& modal = app_.lib.loadingModalGroup();
@@ -42,10 +42,10 @@ Invariants::Invariants(App& app) : app_(app) {
   });
 }
 
-std::vector<std::string> Invariants::failures() const {
-  std::vector<std::string> out;
-  // Every saved record in the documents folder decodes (the copies kept aside, the journals
-  // moved to a "bad" folder, pictures and the embedded server's database are not records).
+std::map<std::string, std::string> Invariants::undecodableRecords() const {
+  // The copies kept aside, the journals moved to a "bad" folder, pictures and the embedded
+  // server's database are not records.
+  std::map<std::string, std::string> out;
   std::error_code ec;
   const fs::path documents = app_.rt.settings().documents;
   for (auto it = fs::recursive_directory_iterator(documents, ec); !ec && it != fs::recursive_directory_iterator();
@@ -54,8 +54,17 @@ std::vector<std::string> Invariants::failures() const {
     if (it->is_directory(ec) && p.filename() == "bad") it.disable_recursion_pending();
     if (!it->is_regular_file(ec) || (p.extension() != ".txt" && p.extension() != ".json")) continue;
     const auto text = platform::Files::read(p);
-    if (!text || decodeOutside(*text).is_discarded())
-      out.push_back("saved file does not decode: " + fs::relative(p, documents, ec).string());
+    if (!text || decodeOutside(*text).is_discarded()) out[fs::relative(p, documents, ec).string()] = text.value_or("");
+  }
+  return out;
+}
+
+std::vector<std::string> Invariants::failures() const {
+  std::vector<std::string> out;
+  // A damaged record found at the start is the game's fault only once it has saved over it.
+  for (const auto& [name, text] : undecodableRecords()) {
+    const auto found = damagedAtStart_.find(name);
+    if (found == damagedAtStart_.end() || found->second != text) out.push_back("saved file does not decode: " + name);
   }
   for (const char* key : kPlayerCounters)
     if (auto f = counterFault(app_.playerInfo.playerInfoData, key, "player record"); !f.empty()) out.push_back(f);
