@@ -1,5 +1,6 @@
-// Frame costs of the busiest scene, the tap game: twenty icons drifting under the physics, with
-// and without drawing the screen in software (what the window does without a GPU).
+// Frame costs of the busiest scenes, with and without drawing the screen in software (what the
+// window does without a GPU): the tap game, twenty icons drifting under the physics, and the
+// roulette, its 500-unit wheel turning.
 #include <benchmark/benchmark.h>
 
 #include "game/App.hpp"
@@ -36,8 +37,30 @@ void TapGameFrameDrawn(benchmark::State& state) {
   }
 }
 
+// The roulette opened over the tap game and turning (developed mode: the spin needs no video).
+struct Roulette : TapGame {
+  Roulette() {
+    app.flags.isDeveloped = true;
+    app.sceneFlow.changeScene("Controller.bonus");
+    clock.advance(600);
+    rt.pointerDown(app.config.W / 2, app.config.H - 200);
+    rt.pointerUp(app.config.W / 2, app.config.H - 200);
+    rt.native.answerAlert(1);
+    clock.advance(500);
+  }
+};
+
+void RouletteTurningDrawn(benchmark::State& state) {
+  Roulette game;
+  for (auto _ : state) {
+    game.clock.frame();
+    game.clock.draw();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(TapGameFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TapGameFrameDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(RouletteTurningDrawn)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -114,7 +114,7 @@ Config Config::fromFile(const fs::path& file) {
           throw ConfigError("listen_port must be a whole number from 0 to 65535");
         c.listen_port = v.get<int>();
       } else if (key == "db") {
-        c.db = pathFrom(v, "db", base);
+        c.db = isPostgresAddress(text(v, "db")) ? fs::path(text(v, "db")) : pathFrom(v, "db", base);
       } else if (key == "content") {
         c.content = pathFrom(v, "content", base);
       } else if (key == "profile_defaults") {
@@ -127,10 +127,26 @@ Config Config::fromFile(const fs::path& file) {
       } else if (key == "log_requests") {
         if (!v.is_boolean()) throw ConfigError("log_requests must be true or false");
         c.log_requests = v.get<bool>();
+      } else if (key == "db_connections") {
+        c.db_connections = static_cast<std::size_t>(wholeIn(v, "db_connections", 1, 1000));
       } else if (key == "threads") {
         c.threads = static_cast<std::size_t>(wholeIn(v, "threads", 1, 1024));
       } else if (key == "ledger") {
         c.ledger = ledgerFrom(v, c.ledger);
+      } else if (key == "lockout") {
+        for (const auto& [name, value] : object(v, "lockout").items()) {
+          if (name == "account_failures") c.lockout.account_failures = wholeIn(value, "lockout.account_failures", 1, 1000000);
+          else if (name == "address_failures") c.lockout.address_failures = wholeIn(value, "lockout.address_failures", 1, 1000000);
+          else if (name == "window_seconds") c.lockout.window_seconds = wholeIn(value, "lockout.window_seconds", 1, 86400);
+          else throw ConfigError("unknown key \"lockout." + name + "\"");
+        }
+      } else if (key == "trusted_proxies") {
+        if (!v.is_array()) throw ConfigError("trusted_proxies must be a list of addresses");
+        c.trusted_proxies.clear();
+        for (const auto& proxy : v) {
+          if (!proxy.is_string() || proxy.get<std::string>().empty()) throw ConfigError("trusted_proxies must be a list of addresses");
+          c.trusted_proxies.push_back(proxy.get<std::string>());
+        }
       } else if (key == "public_url") {
         c.public_url = text(v, "public_url");
         if (!(c.public_url.starts_with("http://") || c.public_url.starts_with("https://")) || !c.public_url.ends_with("/"))

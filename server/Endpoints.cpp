@@ -73,47 +73,49 @@ Reply Endpoints::registerUser(const Form& form) const {
 
 Reply Endpoints::login(const Form& form) const {
   const auto known = authenticate(form);
-  if (!known) return errorReply(200, kInvalidAccount);
+  if (!known) return invalidAccount();
   const auto user = store_.recordLogin(known->uid);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   return jsonReply({{"result", "success"}, {"type", "login"}, {"profile", profile(*user, *field(form, "token"))}});
 }
 
 Reply Endpoints::setStory(const Form& form) const {
   const auto user = authenticate(form);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   const auto storyId = wholeNumber(field(form, "story_id"));
   if (!storyId || *storyId < kFirstStory || *storyId > kLastStory) return errorReply(200, "invalid story_id");
   store_.setStory(user->uid, *storyId);
   return jsonReply({{"result", "success"}});
 }
 
-std::optional<std::string> Endpoints::contentFile(const std::filesystem::path& file) const {
-  std::error_code ec;
-  if (content_.empty() || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.is_open() || in.bad()) throw std::runtime_error("content unavailable: " + file.filename().string());
-  return bytes;
+namespace {
+
+// A content file's reply, tagged so a client holding it gets a 304.
+Reply fileReply(const ContentFile& file, std::string type) {
+  Reply reply(200, file.bytes, std::move(type));
+  reply.etag = file.etag;
+  return reply;
 }
 
+}  // namespace
+
 Reply Endpoints::contentList(std::string_view name) const {
-  auto text = contentFile(content_ / name);
-  return {200, text ? std::move(*text) : "[]"};
+  const auto file = content_.get(name);
+  return file ? fileReply(*file, "application/json") : Reply(200, "[]");
 }
 
 Reply Endpoints::asset(std::string_view name) const {
   const std::string_view ext = plainName(name) && name.size() > 4 ? name.substr(name.size() - 4) : std::string_view();
   const char* type = ext == ".png" ? "image/png" : ext == ".jpg" ? "image/jpeg" : nullptr;
-  auto bytes = type ? contentFile(content_ / "assets" / std::string(name)) : std::nullopt;
-  if (!bytes) return errorReply(404, "unknown asset");
-  return {200, std::move(*bytes), type};
+  const auto file = type ? content_.get(std::filesystem::path("assets") / std::string(name)) : nullptr;
+  if (!file) return errorReply(404, "unknown asset");
+  return fileReply(*file, type);
 }
 
 std::optional<json> Endpoints::contentJson(std::string_view name, std::string_view base) const {
-  const auto text = contentFile(content_ / name);
-  if (!text) return std::nullopt;
-  json doc = json::parse(*text, nullptr, false);
+  const auto file = content_.get(name);
+  if (!file) return std::nullopt;
+  json doc = json::parse(file->bytes, nullptr, false);
   if (doc.is_discarded()) throw std::runtime_error("content is not JSON: " + std::string(name));
   replaceBase(doc, base);
   return doc;
@@ -132,9 +134,9 @@ Reply Endpoints::adSettings(std::string_view base) const {
 }
 
 Reply Endpoints::page(std::string_view name) const {
-  auto html = contentFile(content_ / "pages" / std::string(name));
-  if (!html) return errorReply(404, "unknown path");
-  return {200, std::move(*html), "text/html; charset=utf-8"};
+  const auto file = content_.get(std::filesystem::path("pages") / std::string(name));
+  if (!file) return errorReply(404, "unknown path");
+  return fileReply(*file, "text/html; charset=utf-8");
 }
 
 Reply Endpoints::lineRedirect(std::string_view message) {

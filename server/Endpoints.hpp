@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/ContentFiles.hpp"
 #include "server/LedgerSettings.hpp"
 #include "server/Store.hpp"
 
@@ -28,6 +29,8 @@ struct Reply {
   std::string body;  // JSON text, or the file for a picture or page
   std::string type;
   std::string location;  // for a redirect
+  std::string etag;      // for a content file: its tag, so an unchanged one is answered 304
+  bool refused_account = false;  // a uid and token that did not match: counts toward the lockout
 };
 
 // The longest message the LINE redirect passes on.
@@ -85,13 +88,12 @@ class Endpoints {
   // A JSON file of the content directory with "{base}" replaced in its texts; nothing when the
   // file is missing; throws when it is not JSON.
   std::optional<nlohmann::json> contentJson(std::string_view file, std::string_view base) const;
-  std::optional<std::string> contentFile(const std::filesystem::path& file) const;
   nlohmann::json profile(const User& user, std::string_view token) const;
   // Pays a grant to an authenticated form's account and answers the outcome.
   Reply granted(const User& user, const Grant& grant) const;
 
   nlohmann::json profileSettings_;
-  std::filesystem::path content_;
+  ContentFiles content_;
   Store& store_;
   LedgerSettings ledger_;
   Clock clock_;

@@ -31,4 +31,11 @@ inline std::optional<std::int64_t> wholeNumber(const std::string* text) {
 
 inline constexpr std::string_view kInvalidAccount = "invalid account";
 
+// The answer to a uid and token that do not match.
+inline Reply invalidAccount() {
+  Reply r = errorReply(200, kInvalidAccount);
+  r.refused_account = true;
+  return r;
+}
+
 }  // namespace server

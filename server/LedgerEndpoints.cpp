@@ -80,7 +80,7 @@ Reply grantRefused(std::string_view reason, const Change& counts) {
 
 Reply Endpoints::getItem(const Form& form) const {
   const auto user = authenticate(form);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   const std::string deal = token::generate();
   const Change counts = store_.openDeal(user->uid, deal, clock_(), ledger_.deals);
   return jsonReply({{"result", "success"}, {"my_item", counts.item}, {"deal_token", deal}, {"consume_count", counts.consume_count}});
@@ -88,7 +88,7 @@ Reply Endpoints::getItem(const Form& form) const {
 
 Reply Endpoints::consumeUnmanaged(const Form& form) const {
   const auto user = authenticate(form);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   const std::string* transaction = plainToken(form, "transaction_id");
   if (!transaction) return consumeRefused("invalid transaction_id", countsOf(*user));
   const std::string* deal = plainToken(form, "deal_token");
@@ -103,7 +103,7 @@ Reply Endpoints::consumeUnmanaged(const Form& form) const {
 
 Reply Endpoints::restoreDeal(const Form& form) const {
   const auto user = authenticate(form);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   const std::string* deal = plainToken(form, "deal_token");
   const Settled settled = deal ? store_.settleDeal(user->uid, *deal) : Settled::unknown;
   if (settled == Settled::unknown)
@@ -113,7 +113,7 @@ Reply Endpoints::restoreDeal(const Form& form) const {
 
 Reply Endpoints::shareIncentive(const Form& form) const {
   const auto user = authenticate(form);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   const std::string* type = field(form, "type");
   const auto name = type ? shareName(*type) : std::nullopt;
   const auto rule = name ? ledger_.shares.find(*name) : ledger_.shares.end();
@@ -125,7 +125,7 @@ Reply Endpoints::shareIncentive(const Form& form) const {
 
 Reply Endpoints::rewardIncentive(const Form& form) const {
   const auto user = authenticate(form);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   const std::string* product = field(form, "product_id");
   if (!product || product->size() > kMaxLedgerField) return grantRefused("invalid product_id", countsOf(*user));
   const json list = contentJson("reward.json", "").value_or(json::array());
@@ -143,7 +143,7 @@ Reply Endpoints::rewardIncentive(const Form& form) const {
 
 Reply Endpoints::reviewIncentive(const Form& form) const {
   const auto user = authenticate(form);
-  if (!user) return errorReply(200, kInvalidAccount);
+  if (!user) return invalidAccount();
   return granted(*user, {.transaction_id = "review:once", .reason = "review", .items = ledger_.review_items, .time = clock_(), .quota = std::nullopt});
 }
 

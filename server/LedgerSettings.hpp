@@ -26,7 +26,9 @@ struct LedgerSettings {
   DealKeeping deals;
   std::map<std::string, ShareRule, std::less<>> shares = {
       {"rewarded_video", ShareRule{}},
-      {"roulette", ShareRule{.cooldown = 300}},
+      // A minute under the game's 300 s between spins: a spin held turning longer than the next
+      // would otherwise land its rose "too soon" after the player was told it was won.
+      {"roulette", ShareRule{.cooldown = 240}},
   };
 };
 

@@ -4,7 +4,12 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <cstdio>
 #include <optional>
 #include <regex>
@@ -12,8 +17,10 @@
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "server/Endpoints.hpp"
+#include "server/FormFields.hpp"
 #include "server/Routing.hpp"
 
 namespace server {
@@ -22,6 +29,8 @@ namespace {
 // How long a connection may sit idle before its request arrives; stopping waits this long at
 // most for such a connection.
 constexpr time_t kIdleSeconds = 1;
+constexpr time_t kReadSeconds = 2;
+constexpr std::size_t kReadyWorkers = 8;
 
 // What a route answers from: the form of a POST, the query of a GET, and the server's own
 // address as the game reaches it.
@@ -66,6 +75,17 @@ void send(httplib::Response& res, const Reply& reply) {
   if (!reply.location.empty()) res.set_header("Location", reply.location);
 }
 
+// A content file the client already holds is answered 304 with its tag and no body.
+void send(const httplib::Request& req, httplib::Response& res, const Reply& reply) {
+  if (reply.etag.empty()) return send(res, reply);
+  res.set_header("ETag", reply.etag);
+  if (req.get_header_value("If-None-Match") == reply.etag) {
+    res.status = 304;
+    return;
+  }
+  send(res, reply);
+}
+
 // A Host header fit to build addresses from: a name or IPv4 address, or a bracketed IPv6
 // address, with an optional port.
 bool plainHost(std::string_view host) {
@@ -99,6 +119,61 @@ Config checked(Config c) {
   return c;
 }
 
+// Worker threads started as connections need them, up to a ceiling. A slow or silent client
+// holds its thread while it sends, so a small fixed pool lets a few hundred of them keep every
+// other client waiting.
+class GrowingPool final : public httplib::TaskQueue {
+ public:
+  // A few workers wait from the start, so a first request is read as soon as it comes.
+  explicit GrowingPool(std::size_t most) : most_(most) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < std::min<std::size_t>(most_, kReadyWorkers); ++i) workers_.emplace_back([this] { work(); });
+  }
+  ~GrowingPool() override { shutdown(); }
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (jobs_.size() > idle_ && workers_.size() < most_) workers_.emplace_back([this] { work(); });
+    else wake_.notify_one();
+  }
+
+  // Runs what is queued, then ends the workers.
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& worker : workers_)
+      if (worker.joinable()) worker.join();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const std::size_t most_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> workers_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
 // When the current worker thread began its request, for the log line.
 thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
 
@@ -115,9 +190,11 @@ struct Server::Impl {
 
   explicit Impl(Config c)
       : config(checked(std::move(c))),
-        store(openSqliteStore(config.db)),
+        store(openStore(config.db.string(), config.db_connections)),
         endpoints(config.profile_defaults, config.content, *store, config.ledger) {
-    http.new_task_queue = [threads = config.threads] { return new httplib::ThreadPool(threads); };
+    http.new_task_queue = [threads = config.threads] { return new GrowingPool(threads); };
+    // A client that stops sending mid-request gives up its thread after this long.
+    http.set_read_timeout(kReadSeconds);
     http.set_payload_max_length(config.max_body);
     // One request per connection: a refused body may be left unread on the socket, and closing
     // keeps it from being taken for a further request. The game sends few requests, so reuse
@@ -177,7 +254,7 @@ struct Server::Impl {
       if (r.path == route) found = &r;
     constexpr std::string_view kAssets = "assets/";
     if (!found && route.starts_with(kAssets) && (req.method == "GET" || req.method == "HEAD"))
-      return send(res, endpoints.asset(std::string_view(route).substr(kAssets.size())));
+      return send(req, res, endpoints.asset(std::string_view(route).substr(kAssets.size())));
     if (!found) return send(res, errorReply(404, "unknown path"));
     const bool head = req.method == "HEAD" && found->method == "GET";
     if (req.method != found->method && !head) return send(res, errorReply(405, "method not allowed"));
@@ -189,17 +266,65 @@ struct Server::Impl {
       form = std::get<Form>(std::move(read));
     }
     const std::string base = baseAddress(req);
-    send(res, found->answer(endpoints, Call{form, req, base}));
+    const auto keys = lockoutKeys(req, form);
+    const std::int64_t since = systemSeconds() - config.lockout.window_seconds;
+    if (lockedOut(keys, since)) {
+      res.set_header("Retry-After", std::to_string(config.lockout.window_seconds));
+      return send(res, errorReply(429, "too many failed logins"));
+    }
+    const Reply reply = found->answer(endpoints, Call{form, req, base});
+    if (reply.refused_account)
+      for (const auto& key : keys) store->noteFailure(key.name, systemSeconds(), since);
+    send(req, res, reply);
+  }
+
+  struct LockoutKey {
+    std::string name;
+    std::int64_t limit;
+  };
+  // What a request's failures count against: its account (when it names a uid) and its address.
+  std::vector<LockoutKey> lockoutKeys(const httplib::Request& req, const Form& form) const {
+    std::vector<LockoutKey> keys{{"address:" + clientAddress(req), config.lockout.address_failures}};
+    if (const auto uid = wholeNumber(field(form, "uid"))) keys.push_back({"account:" + std::to_string(*uid), config.lockout.account_failures});
+    return keys;
+  }
+  bool lockedOut(const std::vector<LockoutKey>& keys, std::int64_t since) const {
+    for (const auto& key : keys)
+      if (store->failures(key.name, since) >= key.limit) return true;
+    return false;
+  }
+
+  // The client's address: a trusted proxy's last X-Forwarded-For entry, else the peer's.
+  std::string clientAddress(const httplib::Request& req) const {
+    const auto& proxies = config.trusted_proxies;
+    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) == proxies.end() || !req.has_header("X-Forwarded-For"))
+      return req.remote_addr;
+    std::string chain = req.get_header_value("X-Forwarded-For");
+    const auto comma = chain.rfind(',');
+    if (comma != std::string::npos) chain = chain.substr(comma + 1);
+    const auto first = chain.find_first_not_of(' ');
+    return first == std::string::npos ? req.remote_addr : chain.substr(first, 64);
   }
 
   // The configured public address, else the one the game used to reach us.
   std::string baseAddress(const httplib::Request& req) const {
     if (!config.public_url.empty()) return config.public_url;
+    if (const auto forwarded = forwardedBase(req)) return *forwarded;
     const std::string host = req.get_header_value("Host");
     const std::string& h = config.listen_host;
     const std::string where =
         plainHost(host) ? host : (h.find(':') == std::string::npos ? h : "[" + h + "]") + ":" + std::to_string(port);
     return "http://" + where + std::string(kGamePrefix);
+  }
+
+  // The scheme and host a trusted proxy says the game used, when both are well formed.
+  std::optional<std::string> forwardedBase(const httplib::Request& req) const {
+    const auto& proxies = config.trusted_proxies;
+    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) == proxies.end()) return std::nullopt;
+    const std::string proto = req.get_header_value("X-Forwarded-Proto");
+    const std::string host = req.has_header("X-Forwarded-Host") ? req.get_header_value("X-Forwarded-Host") : req.get_header_value("Host");
+    if ((proto != "http" && proto != "https") || !plainHost(host)) return std::nullopt;
+    return proto + "://" + host + std::string(kGamePrefix);
   }
 
   // One line per request; the path only, so no token or form value reaches the log.

@@ -2,9 +2,11 @@
 // The game server: answers the game's requests under /side/ternoka/solvane/ from a local
 // store. The game runs it in-process on a loopback port; solvane-server runs it standalone.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,11 +28,23 @@ struct Config {
   bool log_requests = true;
   // Requests served at once; each waits for its write to reach the disk, and writes that wait
   // together share one sync.
-  std::size_t threads = 64;
+  std::size_t db_connections = 16;  // PostgreSQL connections a process keeps open
+  std::size_t threads = 1024;  // the most requests served at once; threads start as needed
   LedgerSettings ledger;
   // The address the game reaches the server at, ending in the game's prefix and '/'; it is
   // written into the resource list and the ad settings. Empty: taken from each request's Host.
   std::string public_url;
+  // Failed logins (a uid with a wrong token) allowed per account and per address within the
+  // window; past them, requests naming that account or coming from that address answer 429
+  // until the window has moved on.
+  struct Lockout {
+    std::int64_t account_failures = 10;
+    std::int64_t address_failures = 100;
+    std::int64_t window_seconds = 600;
+  } lockout;
+  // Addresses of proxies whose X-Forwarded-Proto and X-Forwarded-Host name how the game
+  // reached the server (a TLS-terminating load balancer); no one else's are believed.
+  std::vector<std::string> trusted_proxies;
 
   // Reads a JSON object of the keys above; keys left out keep their defaults, and
   // profile_defaults and ledger override single settings (ledger.shares single keys of a type). Relative paths are taken from the file's

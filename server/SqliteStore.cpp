@@ -73,7 +73,17 @@ INSERT INTO ledger (uid, delta, reason, transaction_id, created, balance)
 DROP TABLE users_v0;
 )";
 
-constexpr int kSchemaVersion = 1;
+// Version 2 adds the failed logins the lockout counts.
+constexpr const char* kToVersion2 = R"(
+CREATE TABLE login_failures (
+  key TEXT NOT NULL,
+  at INTEGER NOT NULL
+);
+CREATE INDEX login_failures_by_key ON login_failures (key, at);
+CREATE INDEX login_failures_by_time ON login_failures (at);
+)";
+
+constexpr int kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 5000;
 
 [[noreturn]] void fail(sqlite3* db) { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db)); }
@@ -321,6 +331,32 @@ class SqliteStore final : public Store {
     return settled;
   }
 
+  std::int64_t noteFailure(const std::string& key, std::int64_t time, std::int64_t since) override {
+    std::int64_t count = 0;
+    write([&] {
+      writer_.query("DELETE FROM login_failures WHERE at < ?").bind(1, since).step();
+      writer_.query("INSERT INTO login_failures (key, at) VALUES (?, ?)").bind(1, key).bind(2, time).step();
+      auto q = writer_.query("SELECT count(*) FROM login_failures WHERE key = ? AND at >= ?");
+      q.bind(1, key).bind(2, since);
+      count = q.step() ? q.integer(0) : 0;
+    });
+    return count;
+  }
+
+  std::int64_t failures(const std::string& key, std::int64_t since) override {
+    std::lock_guard lock(readMutex_);
+    auto q = reader_.query("SELECT count(*) FROM login_failures WHERE key = ? AND at >= ?");
+    q.bind(1, key).bind(2, since);
+    return q.step() ? q.integer(0) : 0;
+  }
+
+  std::int64_t ledgerSum(std::int64_t uid) override {
+    std::lock_guard lock(readMutex_);
+    auto q = reader_.query("SELECT coalesce(sum(delta), 0) FROM ledger WHERE uid = ?");
+    q.bind(1, uid);
+    return q.step() ? q.integer(0) : 0;
+  }
+
  private:
   struct Write {
     const std::function<void()>& apply;
@@ -343,13 +379,14 @@ class SqliteStore final : public Store {
       db.script("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL; BEGIN IMMEDIATE");
       const std::int64_t have = db.number("PRAGMA user_version");
       if (have > kSchemaVersion) throw std::runtime_error("database: made by a newer server (schema " + std::to_string(have) + ")");
-      if (have < kSchemaVersion) {
+      if (have < 1) {
         const bool older = db.number("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'users'") > 0;
         if (older) db.script(kFromVersion0);
         db.script(kSchema);
         if (older) db.script(kCopyVersion0);
-        db.script(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
       }
+      if (have < 2) db.script(kToVersion2);
+      if (have < kSchemaVersion) db.script(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
       db.script("COMMIT");
     } catch (const std::runtime_error& e) {
       db.rollback();
@@ -482,5 +519,11 @@ class SqliteStore final : public Store {
 }  // namespace
 
 std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file) { return std::make_unique<SqliteStore>(file); }
+
+bool isPostgresAddress(const std::string& where) { return where.starts_with("postgresql://") || where.starts_with("postgres://"); }
+
+std::unique_ptr<Store> openStore(const std::string& where, std::size_t connections) {
+  return isPostgresAddress(where) ? openPostgresStore(where, connections) : openSqliteStore(where);
+}
 
 }  // namespace server

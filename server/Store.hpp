@@ -1,6 +1,6 @@
 #pragma once
 // Where accounts live. The endpoints see only this interface so the backend can change
-// (SQLite now); every implementation must be safe to call from several threads.
+// (SQLite or PostgreSQL); every implementation must be safe to call from several threads.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -92,9 +92,24 @@ class Store {
   virtual Change consume(std::int64_t uid, const Consumption& consumption) = 0;
   virtual Change grant(std::int64_t uid, const Grant& grant) = 0;
   virtual Settled settleDeal(std::int64_t uid, const std::string& dealToken) = 0;
+  // Failed logins, by a key naming an account or an address: notes one at time and answers how
+  // many the key has had since `since` (older ones are forgotten); failures() only counts.
+  virtual std::int64_t noteFailure(const std::string& key, std::int64_t time, std::int64_t since) = 0;
+  virtual std::int64_t failures(const std::string& key, std::int64_t since) = 0;
+  // The sum of the account's ledger rows, which equals its count: the balance check.
+  virtual std::int64_t ledgerSum(std::int64_t uid) = 0;
 };
 
 // Opens (creating when missing) a SQLite database in WAL mode; throws std::runtime_error.
 std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file);
+
+// Connects to a PostgreSQL database (a libpq connection string or "postgresql://" address)
+// with a pool of connections, setting up the tables when they are missing; throws
+// std::runtime_error.
+std::unique_ptr<Store> openPostgresStore(const std::string& conninfo, std::size_t connections);
+
+// "postgresql://…" or "postgres://…" is a PostgreSQL database, anything else a SQLite file.
+bool isPostgresAddress(const std::string& where);
+std::unique_ptr<Store> openStore(const std::string& where, std::size_t connections);
 
 }  // namespace server

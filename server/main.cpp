@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,25 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: solvane-server [--listen ADDR:PORT] [--db PATH] [--content DIR] [--config FILE]\n"
+    "  --listen ADDR:PORT  where to listen (default 127.0.0.1 on a free port; [::1]:PORT for IPv6)\n"
+    "  --db PATH           the SQLite database file, created when missing\n"
+    "  --content DIR       the game's content (story rows, pictures); found beside the program\n"
+    "                      when not given\n"
+    "  --config FILE       a JSON settings file (see docs/server.md)\n"
+    "  --help              this text\n"
     "Values given here override the config file's.\n";
+
+// The shipped content beside the program: in a build tree, or installed under share/.
+std::filesystem::path contentBesideProgram() {
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  for (const char* place : {"../server-content", "../share/solvane/server-content"}) {
+    const auto dir = (program.parent_path() / place).lexically_normal();
+    if (std::filesystem::is_regular_file(dir / "story.json", ec)) return dir;
+  }
+  return {};
+}
 
 struct Listen {
   std::string host;
@@ -67,6 +86,12 @@ int main(int argc, char** argv) {
     if (db) config.db = *db;
     if (content) config.content = *content;
     if (config.db.empty()) return usage("no database: give --db or the config file's \"db\"");
+    if (config.content.empty()) config.content = contentBesideProgram();
+    // Without the story the game would log in to an empty world.
+    std::error_code ec;
+    if (config.content.empty()) return usage("no content found beside the program: give --content DIR");
+    if (!std::filesystem::is_regular_file(config.content / "story.json", ec))
+      return usage(("no story.json in the content directory " + config.content.string()).c_str());
 
     // Blocked before the server's threads exist, so only sigwait below receives these.
     sigset_t stopSignals;

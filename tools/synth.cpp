@@ -659,15 +659,11 @@ Ring potion() {
   return r;
 }
 
-// Vowel colours as three formants (centre Hz, gain), a young voice.
+// Vowel colours as three formants (centre Hz, gain).
 struct Vowel {
   std::array<double, 3> hz, gain;
 };
-constexpr Vowel kA{{950, 1550, 2900}, {1, 0.5, 0.25}};
-constexpr Vowel kE{{560, 2300, 3000}, {1, 0.45, 0.25}};
-constexpr Vowel kU{{380, 1500, 2700}, {1, 0.35, 0.15}};
 constexpr Vowel kN{{280, 1700, 2600}, {1, 0.06, 0.03}};  // hummed "n"
-constexpr Vowel kM{{270, 1200, 2500}, {1, 0.04, 0.02}};  // hummed "m"
 
 // One syllable: from `at` for `len` seconds, gliding in pitch and in vowel.
 struct Syllable {
@@ -703,16 +699,38 @@ Ring voice(double seconds, const std::vector<Syllable>& syllables) {
   return r;
 }
 
-// The six avatar voices.
-// "hm?" asking; "a!" noticing; "un, un" nodding; "e?" surprised; "e-he-he" giggling; "ne~" coaxing.
-Ring avatar1() { return voice(0.4, {{0, 0.38, 300, 480, kM, kM}}); }
-Ring avatar2() { return voice(0.3, {{0, 0.28, 540, 430, kA, kA}}); }
-Ring avatar3() { return voice(0.45, {{0, 0.18, 430, 380, kU, kN}, {0.22, 0.2, 400, 320, kU, kN}}); }
-Ring avatar4() { return voice(0.42, {{0, 0.4, 380, 570, kE, kE}}); }
-Ring avatar5() {
-  return voice(0.5, {{0, 0.12, 520, 500, kE, kE}, {0.15, 0.12, 490, 470, kE, kE}, {0.3, 0.18, 470, 420, kE, kE}});
+// A quiet boy's voice: low pitch, and the formants of a lower, darker vowel.
+constexpr Vowel kLowA{{720, 1150, 2450}, {1, 0.42, 0.18}};
+constexpr Vowel kLowE{{480, 1750, 2450}, {1, 0.38, 0.18}};
+constexpr Vowel kLowU{{330, 1250, 2300}, {1, 0.28, 0.1}};
+
+// A breath: noise through a one-pole low-pass, in quickly and dying away.
+void breath(Ring& r, double at, double len, double gain) {
+  Noise noise;
+  double lp = 0;
+  draw(r, at, len, [&](double t) {
+    lp += 0.16 * (noise() - lp);
+    return gain * rise(t, 0.008) * std::exp(-t / (0.35 * len)) * lp;
+  });
 }
-Ring avatar6() { return voice(0.5, {{0, 0.12, 420, 450, kN, kN}, {0.1, 0.38, 455, 430, kE, kE}}); }
+
+// The six avatar voices, low-key murmurs that fall in pitch (none rises to coax):
+// "n" a short hum; "a" noticing; "n, n" nodding; "...hee" mildly impressed (a breath, then a
+// small rise and fall); "fu" a breath of a laugh; "un" a soft yes.
+Ring avatar1() { return voice(0.34, {{0, 0.32, 138, 118, kN, kN}}); }
+Ring avatar2() { return voice(0.3, {{0, 0.27, 152, 130, kLowA, kLowA}}); }
+Ring avatar3() { return voice(0.46, {{0, 0.16, 132, 124, kN, kN}, {0.22, 0.22, 126, 108, kN, kN}}); }
+Ring avatar4() {
+  Ring r = voice(0.56, {{0.08, 0.17, 122, 140, kLowE, kLowE}, {0.23, 0.3, 140, 114, kLowE, kLowE}});
+  breath(r, 0, 0.12, 0.5);
+  return r;
+}
+Ring avatar5() {
+  Ring r = voice(0.24, {{0.03, 0.12, 158, 136, kLowU, kLowU}});
+  breath(r, 0, 0.2, 0.9);
+  return r;
+}
+Ring avatar6() { return voice(0.38, {{0, 0.36, 134, 112, kLowU, kN}}); }
 
 // ---- output ----
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Controller/director.hpp"
+#include "Controller/helper.hpp"
 #include "Controller/imageManager.hpp"
 #include "Controller/playerInfo.hpp"
 #include "Controller/point.hpp"
@@ -27,6 +28,8 @@
 #include "Module/library.hpp"
 #include "Module/network.hpp"
 #include "Module/print.hpp"
+#include "Module/roulette/roulette.hpp"
+#include "Module/roulette/roulette_model.hpp"
 #include "Module/sceneFlow.hpp"
 #include "Module/utils.hpp"
 #include "Plugin/ads.hpp"
@@ -84,7 +87,10 @@ struct App {
   game::charge_model charge_model;
   game::shop_model shop_model;
   game::transaction transaction;
+  game::roulette_model roulette_model;
+  game::roulette roulette;
   game::footer footer;
+  game::helper helper;
   game::director director;
   game::avatar_model avatar_model;
   game::avatar avatar;

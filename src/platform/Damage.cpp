@@ -11,22 +11,31 @@ constexpr std::size_t kMaxAreas = 24;     // beyond this many, one rectangle rou
 constexpr float kFullShare = 0.7f;        // a damage covering this much of the screen draws it all
 constexpr float kMargin = 1;              // pixels round a leaf's box that filtering may touch
 
-using LeafFn = std::function<void(DisplayObject&, const Affine&, float)>;
+using LeafFn = std::function<void(DisplayObject&, const Affine&, float, const Bounds&)>;
 
-void walk(DisplayObject& obj, const Affine& parent, float parentAlpha, const LeafFn& leaf) {
+void walk(DisplayObject& obj, const Affine& parent, float parentAlpha, const Bounds& parentClip, const LeafFn& leaf) {
   if (!obj.isVisible || obj.removed()) return;
   const float alpha = parentAlpha * std::clamp(obj.alpha, 0.f, 255.f) / 255.f;
   if (alpha <= 0.f) return;
   Affine m = parent * obj.localTransform();
   if (obj.kind() == Kind::Group) {
-    for (auto& c : static_cast<Group&>(obj).children()) walk(*c, m, alpha, leaf);
+    auto& group = static_cast<Group&>(obj);
+    Bounds clip = parentClip;
+    if (group.clip) {
+      // Whole pixels, so that a clipped leaf draws the same pixels wherever its area is drawn.
+      const Bounds window = m.map(*group.clip);
+      clip = clip.intersection({std::round(window.xMin), std::round(window.yMin), std::round(window.xMax),
+                                std::round(window.yMax)});
+      if (!(clip.xMin < clip.xMax && clip.yMin < clip.yMax)) return;
+    }
+    for (auto& c : group.children()) walk(*c, m, alpha, clip, leaf);
     return;
   }
   if (const Bounds box = m.map(obj.localBounds()); !box.empty()) {
     m.tx += std::floor(box.xMin) - box.xMin;
     m.ty += std::floor(box.yMin) - box.yMin;
   }
-  leaf(obj, m, alpha);
+  leaf(obj, m, alpha, parentClip);
 }
 
 float size(const Bounds& b) { return b.width() * b.height(); }
@@ -86,21 +95,24 @@ Bounds inkBounds(const DisplayObject& leaf) {
 }
 }  // namespace
 
-void forEachDrawn(DisplayObject& root, const Affine& base, const LeafFn& leaf) { walk(root, base, 255.f, leaf); }
+void forEachDrawn(DisplayObject& root, const Affine& base, const LeafFn& leaf) {
+  walk(root, base, 255.f, Bounds::everywhere(), leaf);
+}
 
 bool Appearance::sameLook(const Appearance& o) const {
   return kind == o.kind && sameAffine(m, o.m) && alpha == o.alpha && sameBounds(local, o.local) &&
          content == o.content && sameColor(color, o.color) && sameColor(stroke, o.stroke) &&
-         strokeWidth == o.strokeWidth && radius == o.radius;
+         strokeWidth == o.strokeWidth && radius == o.radius && sameBounds(clip, o.clip);
 }
 
 void survey(DisplayObject& root, double appMs, const Bounds& screen, std::vector<Appearance>& out) {
-  forEachDrawn(root, Affine{}, [&](DisplayObject& obj, const Affine& m, float alpha) {
+  forEachDrawn(root, Affine{}, [&](DisplayObject& obj, const Affine& m, float alpha, const Bounds& clip) {
     Bounds area = m.map(inkBounds(obj));
     if (area.empty()) return;
-    area = {std::max(screen.xMin, std::floor(area.xMin - kMargin)), std::max(screen.yMin, std::floor(area.yMin - kMargin)),
-            std::min(screen.xMax, std::ceil(area.xMax + kMargin)), std::min(screen.yMax, std::ceil(area.yMax + kMargin))};
-    if (!(area.xMin < area.xMax && area.yMin < area.yMax)) return;  // wholly off the screen: draws nothing
+    const Bounds within = screen.intersection(clip);
+    area = {std::max(within.xMin, std::floor(area.xMin - kMargin)), std::max(within.yMin, std::floor(area.yMin - kMargin)),
+            std::min(within.xMax, std::ceil(area.xMax + kMargin)), std::min(within.yMax, std::ceil(area.yMax + kMargin))};
+    if (!(area.xMin < area.xMax && area.yMin < area.yMax)) return;  // wholly off the screen or outside its clip: draws nothing
     Appearance a;
     a.object = &obj;
     a.kind = obj.kind();
@@ -108,6 +120,7 @@ void survey(DisplayObject& root, double appMs, const Bounds& screen, std::vector
     a.alpha = alpha;
     a.local = obj.localBounds();
     a.area = area;
+    a.clip = clip;
     const Picture* picture = nullptr;
     switch (a.kind) {
       case Kind::Image: {

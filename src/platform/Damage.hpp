@@ -11,11 +11,12 @@
 namespace platform {
 
 // Calls `leaf` for every leaf of `root` that draws, in drawing order, with the transform it is
-// drawn with and its alpha (0..255) down the tree. The transform is shifted by less than a
-// pixel so that the top-left corner of the leaf's box lies on a whole pixel: what moves by less
-// than a pixel draws the same pixels, and costs no drawing.
+// drawn with, its alpha (0..255) down the tree and the window its groups' clips leave it (in
+// the coordinates `base` maps to; `Bounds::everywhere()` when none cuts it). The transform is
+// shifted by less than a pixel so that the top-left corner of the leaf's box lies on a whole
+// pixel: what moves by less than a pixel draws the same pixels, and costs no drawing.
 void forEachDrawn(DisplayObject& root, const Affine& base,
-                  const std::function<void(DisplayObject& leaf, const Affine& m, float alpha)>& leaf);
+                  const std::function<void(DisplayObject& leaf, const Affine& m, float alpha, const Bounds& clip)>& leaf);
 
 // How one leaf shows: everything its pixels depend on.
 struct Appearance {
@@ -27,8 +28,10 @@ struct Appearance {
   std::uint64_t content = 0;  // the picture's id (images, texts), the lit spoke + 1 (spinners)
   Color color, stroke;        // tint, fill or text colour; outline
   float strokeWidth = 0, radius = 0;
-  // Whole pixels on screen that drawing it may touch.
+  // Whole pixels on screen that drawing it may touch, within its clip.
   Bounds area;
+  // Where its groups let it draw, in whole pixels; `Bounds::everywhere()` when nothing cuts it.
+  Bounds clip = Bounds::everywhere();
   // Drawn as one scaled copy of its picture, which comes out differently when a clip cuts it:
   // an area that touches it must take it whole.
   bool whole = false;

@@ -282,6 +282,14 @@ std::shared_ptr<Picture> Display::loadPicture(const std::filesystem::path& file)
   return pic;
 }
 
+void Display::forgetPicture(const std::filesystem::path& file) {
+  auto it = pictures_.find(file.string());
+  if (it == pictures_.end()) return;
+  SDL_Surface* s = it->second->surface();
+  pictureBytes_ -= static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
+  pictures_.erase(it);
+}
+
 void Display::trimPictures() {
   for (auto it = pictures_.begin(); it != pictures_.end() && pictureBytes_ > kPictureBudget / 2;) {
     if (it->second.use_count() == 1) {
@@ -302,8 +310,9 @@ bool collectHits(const ObjectPtr& obj, const Affine& parentWorld, Point p, std::
   const Affine world = parentWorld * obj->localTransform();
   bool hit = false;
   if (obj->kind() == Kind::Group) {
-    auto& children = static_cast<Group&>(*obj).children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    auto& group = static_cast<Group&>(*obj);
+    if (group.clip && !(world.invertible() && group.clip->contains(world.inverse().apply(p)))) return false;
+    for (auto it = group.children().rbegin(); it != group.children().rend(); ++it)
       hit = collectHits(*it, world, p, out) || hit;
   } else if (world.invertible()) {
     hit = obj->hitLocal(world.inverse().apply(p));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ struct TouchEvent {
   float xStart = 0, yStart = 0;  // where the touch began
   DisplayObject* target = nullptr;
 };
+
+// How far (content units) a press may move and still count as a tap.
+inline constexpr float kTapSlop = 14;
 
 struct TapEvent {
   float x = 0, y = 0;
@@ -143,6 +147,9 @@ class Group : public DisplayObject {
   const ObjectPtr& child(std::size_t i) const { return children_.at(i); }
   const std::vector<ObjectPtr>& children() const { return children_; }
   Bounds localBounds() const override;
+  // A window in the group's own coordinates: its children draw, and take touches, only inside
+  // it (a scrolling list within a panel). None: they are not cut.
+  std::optional<Bounds> clip;
 
  protected:
   void markRemoved() override;
@@ -282,6 +289,9 @@ class Display {
   std::shared_ptr<Spinner> newSpinner(Group* parent, float left, float top, float w, float h);
 
   std::shared_ptr<Picture> loadPicture(const std::filesystem::path& file);
+  // Drops the kept picture of a file that has been written anew, so that the next picture made
+  // from it reads the new content; pictures already shown keep the old one.
+  void forgetPicture(const std::filesystem::path& file);
 
   // Touch focus: later phases of the touch go to this object first.
   void setFocus(const ObjectPtr& obj) { focus_ = obj; }

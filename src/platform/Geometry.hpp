@@ -35,6 +35,15 @@ struct Bounds {
     return !empty() && !o.empty() && xMin <= o.xMax && o.xMin <= xMax && yMin <= o.yMax && o.yMin <= yMax;
   }
   static Bounds centered(float w, float h) { return {-w / 2, -h / 2, w / 2, h / 2}; }
+  // The whole plane: what cuts nothing.
+  static Bounds everywhere() {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return {-inf, -inf, inf, inf};
+  }
+  // What lies in both (empty when they do not meet).
+  Bounds intersection(const Bounds& o) const {
+    return {std::max(xMin, o.xMin), std::max(yMin, o.yMin), std::min(xMax, o.xMax), std::min(yMax, o.yMax)};
+  }
 };
 
 // x' = a*x + c*y + tx ; y' = b*x + d*y + ty

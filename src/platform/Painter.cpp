@@ -18,6 +18,15 @@ SDL_Color withAlpha(Color c, float alpha) {
 
 SDL_FPoint toF(Point p) { return SDL_FPoint{p.x, p.y}; }
 
+bool cutsNothing(const Bounds& b) { return std::isinf(b.xMin) && std::isinf(b.yMin) && std::isinf(b.xMax) && std::isinf(b.yMax); }
+
+void setClip(SDL_Renderer* renderer, const Bounds& b) {
+  if (cutsNothing(b)) return static_cast<void>(SDL_RenderSetClipRect(renderer, nullptr));
+  const SDL_Rect r{static_cast<int>(b.xMin), static_cast<int>(b.yMin), static_cast<int>(std::max(0.f, b.width())),
+                   static_cast<int>(std::max(0.f, b.height()))};
+  SDL_RenderSetClipRect(renderer, &r);
+}
+
 // Whether every pixel of a 32-bit ARGB surface is fully opaque (a photograph, a backdrop).
 bool opaque(const SDL_Surface* s) {
   if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
@@ -101,7 +110,9 @@ void Painter::sweep() {
 }
 
 void Painter::draw(DisplayObject& root, const Affine& base, double appMs) {
-  forEachDrawn(root, base, [&](DisplayObject& leaf, const Affine& m, float alpha) { drawLeaf(leaf, m, alpha, appMs); });
+  forEachDrawn(root, base, [&](DisplayObject& leaf, const Affine& m, float alpha, const Bounds& clip) {
+    drawWithin(leaf, m, alpha, appMs, clip, Bounds::everywhere());
+  });
   forgetUnused();
   if (++frames_ % 120 == 0) sweep();
 }
@@ -121,7 +132,7 @@ Damage Painter::paint(const std::vector<DisplayObject*>& layers, double appMs, b
   if (damage.full || !keepsPixels) {
     damage = Damage{true, {}};
     SDL_RenderClear(renderer_);
-    for (const Appearance& a : shown) drawLeaf(*a.object, a.m, a.alpha, appMs);
+    for (const Appearance& a : shown) drawWithin(*a.object, a.m, a.alpha, appMs, a.clip, Bounds::everywhere());
   } else {
     for (const Bounds& area : damage.areas) {
       const SDL_Rect clip{static_cast<int>(area.xMin), static_cast<int>(area.yMin), static_cast<int>(area.width()),
@@ -132,13 +143,23 @@ Damage Painter::paint(const std::vector<DisplayObject*>& layers, double appMs, b
       SDL_RenderFillRect(renderer_, &clip);
       SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
       for (const Appearance& a : shown)
-        if (a.area.intersects(area)) drawLeaf(*a.object, a.m, a.alpha, appMs);
+        if (a.area.intersects(area)) drawWithin(*a.object, a.m, a.alpha, appMs, area.intersection(a.clip), area);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
   }
   forgetUnused();
   if (++frames_ % 120 == 0) sweep();
   return damage;
+}
+
+void Painter::drawWithin(DisplayObject& obj, const Affine& m, float alpha, double appMs, const Bounds& window,
+                         const Bounds& restore) {
+  // Most leaves are cut by nothing but the area being drawn, which the renderer holds already.
+  const bool cut = !(window.xMin == restore.xMin && window.yMin == restore.yMin && window.xMax == restore.xMax &&
+                     window.yMax == restore.yMax);
+  if (cut) setClip(renderer_, window);
+  drawLeaf(obj, m, alpha, appMs);
+  if (cut) setClip(renderer_, restore);
 }
 
 void Painter::drawLeaf(DisplayObject& obj, const Affine& m, float alpha, double appMs) {

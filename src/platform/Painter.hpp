@@ -39,6 +39,10 @@ class Painter {
 
  private:
   void drawLeaf(DisplayObject& obj, const Affine& m, float alpha, double appMs);
+  // Draws a leaf cut to `window` (whole pixels; `Bounds::everywhere()` cuts nothing), then
+  // leaves the renderer cut to `restore` (none when it is everywhere).
+  void drawWithin(DisplayObject& obj, const Affine& m, float alpha, double appMs, const Bounds& window,
+                  const Bounds& restore);
   void drawPicture(const std::shared_ptr<Picture>& pic, const Affine& m, const Bounds& b, Color tint);
   void drawShape(const Shape& s, const Affine& m, float alpha);
   void drawSpinner(const Spinner& s, const Affine& m, float alpha, double appMs);

@@ -158,6 +158,15 @@ void Physics::applyForce(const DisplayObject& obj, float fx, float fy) {
   if (auto it = findBody(bodies_, obj); it != bodies_.end()) it->body->ApplyForceToCenter(b2Vec2(fx, fy), true);
 }
 
+void Physics::applyTorque(const DisplayObject& obj, float torque) {
+  if (auto it = findBody(bodies_, obj); it != bodies_.end()) it->body->ApplyTorque(torque, true);
+}
+
+float Physics::angularVelocity(const DisplayObject& obj) const {
+  auto it = findBody(bodies_, obj);
+  return it == bodies_.end() ? 0.f : it->body->GetAngularVelocity() * 180.f / kPi;
+}
+
 BodyHandle Physics::bodyOf(const DisplayObject& obj) const {
   auto it = findBody(bodies_, obj);
   return it == bodies_.end() ? 0 : it->handle;

@@ -62,6 +62,12 @@ class Physics {
   void removeBody(const DisplayObject& obj);
   // A force at the body's centre for the next step (kg·m/s², y down); wakes the body.
   void applyForce(const DisplayObject& obj, float fx, float fy);
+  // A torque for the next step (kg·m²/s², positive turns clockwise on screen); wakes the body.
+  // Bodies have no damping, so one torque leaves a body turning at what it gave until another
+  // one changes that.
+  void applyTorque(const DisplayObject& obj, float torque);
+  // Degrees per second, clockwise on screen; 0 for an object without a body.
+  float angularVelocity(const DisplayObject& obj) const;
   BodyHandle bodyOf(const DisplayObject& obj) const;
   std::size_t size() const { return bodies_.size(); }
 

@@ -16,7 +16,6 @@
 namespace platform {
 
 namespace {
-constexpr float kTapSlop = 14;  // content units a press may move and still count as a tap
 
 std::uint64_t seedFrom(const Settings& s) {
   if (s.seed) return *s.seed;
@@ -177,15 +176,19 @@ Damage Runtime::draw(Painter& painter, bool keepsPixels) {
   return painter.paint({&display.stage(), native.layer().get()}, appMs_, keepsPixels);
 }
 
-bool Runtime::capture(DisplayObject& obj, const std::filesystem::path& file) {
-  const Bounds b = obj.contentBounds();
-  if (b.empty()) return false;
+bool Runtime::capture(DisplayObject& obj, const std::filesystem::path& file, const CaptureOptions& options) {
+  Bounds b = obj.contentBounds();
+  if (options.screenOnly)
+    b = {std::max(b.xMin, 0.f), std::max(b.yMin, 0.f), std::min(b.xMax, display.width()),
+         std::min(b.yMax, display.height())};
+  if (b.empty() || b.width() <= 0 || b.height() <= 0) return false;
   const int w = static_cast<int>(std::ceil(b.width())), h = static_cast<int>(std::ceil(b.height()));
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return false;
   bool ok = false;
   if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface)) {
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    const Color& bg = options.background;
+    SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, bg.a);
     SDL_RenderClear(r);
     {
       Painter p(r);
@@ -197,6 +200,7 @@ bool Runtime::capture(DisplayObject& obj, const std::filesystem::path& file) {
     ok = savePicture(surface, file);
   }
   SDL_FreeSurface(surface);
+  display.forgetPicture(file);
   return ok;
 }
 

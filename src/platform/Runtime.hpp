@@ -35,6 +35,12 @@ class Painter;
 // browser the game opened); the game runs on meanwhile.
 enum class SystemEvent { Suspend, Resume, Exit, FocusLost, FocusGained };
 
+// How `Runtime::capture` draws: on what, and whether only the part on the screen.
+struct CaptureOptions {
+  Color background{0, 0, 0, 255};
+  bool screenOnly = false;  // cut to the content area (0, 0) to (width, height) of the display
+};
+
 class Runtime {
  public:
   static constexpr double kFrameMs = 1000.0 / 60.0;
@@ -118,8 +124,9 @@ class Runtime {
   // traced as "open-url PATH". Other schemes are refused.
   void openURL(const std::string& url);
 
-  // Saves a display object (as shown on the stage) as a PNG or JPG picture file.
-  bool capture(DisplayObject& obj, const std::filesystem::path& file);
+  // Saves a display object (as shown on the stage) as a PNG or JPG picture file; a picture made
+  // from that file afterwards shows the new content.
+  bool capture(DisplayObject& obj, const std::filesystem::path& file, const CaptureOptions& options = {});
   // Copies a picture file into the desktop's pictures folder: "solvane" under $XDG_PICTURES_DIR,
   // else under ~/Pictures; in headless mode the documents directory's "Pictures" instead. Traced
   // as "photo-library NAME"; false when it could not be copied.

@@ -1,5 +1,10 @@
 #include "ScriptDriver.hpp"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "Runtime.hpp"
@@ -33,10 +38,30 @@ struct Arity {
   std::size_t args;  // the last argument takes the rest of the line
 };
 constexpr Arity kCommands[] = {
-    {"wait", 1},         {"tap", 2},          {"tapvalue", 1},     {"tapvalue?", 1}, {"alert", 1},
+    {"wait", 1},         {"tap", 2},          {"drag", 4},         {"tapvalue", 1},  {"tapvalue?", 1}, {"alert", 1},
     {"alert?", 1},       {"type", 2},         {"suspend", 0},      {"resume", 0},    {"shot", 1},
     {"expect-scene", 1}, {"expect-alert", 1}, {"repeat", 1},       {"end", 0},       {"until-scene", 1},
+    {"until-file", 1},   {"kill", 0},
 };
+
+constexpr int kDragFrames = 10;
+// Whether a file matching `pattern` (a path under `base` whose last part may hold one "*") is there.
+bool fileThere(const std::filesystem::path& base, const std::string& pattern) {
+  namespace fs = std::filesystem;
+  const fs::path wanted(pattern);
+  const std::string name = wanted.filename().string();
+  const auto star = name.find('*');
+  std::error_code ec;
+  if (star == std::string::npos) return fs::is_regular_file(base / wanted, ec);
+  const std::string head = name.substr(0, star), tail = name.substr(star + 1);
+  for (const auto& entry : fs::directory_iterator(base / wanted.parent_path(), ec)) {
+    const std::string found = entry.path().filename().string();
+    if (entry.is_regular_file(ec) && found.size() >= head.size() + tail.size() && found.starts_with(head) &&
+        found.ends_with(tail))
+      return true;
+  }
+  return false;
+}
 
 bool number(const std::string& s, double& out) {
   try {
@@ -88,9 +113,10 @@ std::optional<std::string> ScriptDriver::load(const std::string& text, const std
     double n = 0;
     if ((c.op == "wait" || c.op == "repeat" || c.op == "alert" || c.op == "alert?") && !number(c.args[0], n))
       return prefix + c.op + ": not a number: " + c.args[0];
-    if (c.op == "tap" && (!number(c.args[0], n) || !number(c.args[1], n)))
-      return prefix + "tap: coordinates must be numbers";
-    if (c.op == "until-scene" && stack.size() == 1) return prefix + "until-scene outside repeat";
+    if ((c.op == "tap" || c.op == "drag") &&
+        std::any_of(c.args.begin(), c.args.end(), [&](const std::string& a) { return !number(a, n); }))
+      return prefix + c.op + ": coordinates must be numbers";
+    if ((c.op == "until-scene" || c.op == "until-file") && stack.size() == 1) return prefix + c.op + " outside repeat";
     if (c.op == "end") {
       if (stack.size() == 1) return prefix + "end without repeat";
       stack.pop_back();
@@ -119,8 +145,8 @@ bool ScriptDriver::sceneShows(const std::string& name) const {
 std::optional<std::string> ScriptDriver::runBlock(const std::vector<Command>& block, bool& leave) {
   for (const Command& c : block) {
     if (rt_.exitRequested()) return std::nullopt;
-    if (c.op == "until-scene") {
-      if (sceneShows(c.args[0])) {
+    if (c.op == "until-scene" || c.op == "until-file") {
+      if (c.op == "until-scene" ? sceneShows(c.args[0]) : fileThere(rt_.settings().documents, c.args[0])) {
         leave = true;
         return std::nullopt;
       }
@@ -150,6 +176,17 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     const bool down = rt_.pointerDown(x, y);
     const bool up = rt_.pointerUp(x, y);
     if (!down && !up) return where(c) + "tap " + c.args[0] + " " + c.args[1] + " hit nothing";
+  } else if (op == "drag") {
+    if (rt_.native.alertOpen()) return where(c) + "drag: an alert is open (\"" + rt_.native.topAlertTitle() + "\")";
+    const float x0 = std::stof(c.args[0]), y0 = std::stof(c.args[1]), x1 = std::stof(c.args[2]), y1 = std::stof(c.args[3]);
+    // A finger's move: pressed, carried over kDragFrames frames, lifted at the end.
+    if (!rt_.pointerDown(x0, y0)) return where(c) + "drag from " + c.args[0] + " " + c.args[1] + " hit nothing";
+    for (int i = 1; i <= kDragFrames; ++i) {
+      host_.advance(1000.0 / 60);
+      const float t = static_cast<float>(i) / kDragFrames;
+      rt_.pointerMove(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+    }
+    rt_.pointerUp(x1, y1);
   } else if (op == "tapvalue" || op == "tapvalue?") {
     const bool optional = op.back() == '?';
     if (rt_.native.alertOpen()) {
@@ -174,6 +211,12 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     auto field = rt_.native.findTextField(c.args[0]);
     if (!field) return where(c) + "no text field carrying \"" + c.args[0] + "\"";
     typeLikeAPlayer(rt_, *field, c.args[1]);
+  } else if (op == "kill") {
+    // The process ends at once, as killed from outside: nothing is saved or closed. Only what the
+    // trace printed so far is flushed, so that the run can still be read.
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::raise(SIGKILL);
   } else if (op == "suspend") {
     rt_.suspend();
   } else if (op == "resume") {

@@ -1,25 +1,13 @@
 # Plays first_start.txt headless over fresh directories and checks the trace, the record, the
 # portraits fetched at start and the tap game's field.
+include(${CMAKE_CURRENT_LIST_DIR}/play_script.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/docs ${WORK}/tmp ${WORK}/shots)
-file(READ ${SCRIPT} text)
-string(REPLACE "SHOTS" "${WORK}/shots" text "${text}")
-file(WRITE ${WORK}/script.txt "${text}")
-execute_process(
-  COMMAND ${SOLVANE} --headless --script ${WORK}/script.txt --documents ${WORK}/docs --temporary ${WORK}/tmp
-          --seed 11 --trace
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "solvane exited ${rc}: ${err}\n${out}")
-endif()
-foreach(expected "scene Controller.screen" "alert shown \"☆名前変更☆\"" "名前：山田 花子" "alert answered \"☆名前変更☆\" 1"
-                 "scene Controller.play" "http GET /side/ternoka/solvane//resource/select_action.php 200")
-  string(FIND "${out}" "${expected}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "trace lacks ${expected}:\n${out}")
-  endif()
-endforeach()
-foreach(file "person/1.png" "person/10.png" "charge_data.txt")
+play_script(11)
+expect_in_trace("${out}" "scene Controller.screen" "alert shown \"☆名前変更☆\"" "名前：山田 花子"
+                "alert answered \"☆名前変更☆\" 1" "scene Controller.play"
+                "http GET /side/ternoka/solvane//resource/select_action.php 200")
+foreach(file "person/1.png" "person/11.png" "charge_data.txt")
   if(NOT EXISTS ${WORK}/docs/${file})
     message(FATAL_ERROR "the documents lack ${file}")
   endif()

@@ -8,6 +8,7 @@
 
 #include "support/Fixture.hpp"
 #include "support/ScriptedServer.hpp"
+#include "support/Taps.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -32,13 +33,7 @@ struct ChargeRecoveryTest : AppFixture {
         server.answer("item/get_item.php", {{"result", "success"}, {"deal_token", "Deal" + std::to_string(++deals)},
                                             {"consume_count", 4}, {"my_item", 2}});
     };
-    app->config.urlBase = "http://h/side/ternoka/solvane/";
-    app->flags.isRewarded = app->flags.isDeveloped = false;
-    app->ads.initialised = true;
-    app->ads.service["rewardedVideo"] = "chartboost";
-    app->playerInfo.init();
-    app->strength.init();
-    app->doll_model.init();
+    testing_support::pastTheStart(*app);
     // One icon back every 1000 s: a field that fills is one a recovery filled.
     app->user_model.userInfoData = {{"id", 8}, {"token", "tk"}, {"item", 2}, {"recovery_time", 1000}};
   }
@@ -60,17 +55,8 @@ struct ChargeRecoveryTest : AppFixture {
     app->sceneFlow.changeScene("Controller.charge");
     clock.advance(50);
   }
-  void press(float x, float y) {
-    rt.pointerDown(x, y);
-    rt.pointerUp(x, y);
-  }
-  void tapValue(const std::string& value) {
-    auto obj = platform::findByValue(rt.native.layer(), value);
-    if (!obj) obj = platform::findByValue(rt.display.stagePtr(), value);
-    ASSERT_TRUE(obj) << value;
-    const auto b = obj->contentBounds();
-    press((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-  }
+  void press(float x, float y) { testing_support::press(rt, x, y); }
+  void tapValue(const std::string& value) { testing_support::tapValue(rt, value); }
   // Collects the first icon of the field, moved to a free place for the touch.
   void collectOne() {
     const std::string key = app->charge_model.data.front()["key"];
@@ -269,6 +255,27 @@ TEST_F(ChargeRecoveryTest, ARoseForAVideoIsJournaledUntilTheServerAnswers) {
     if (fs::exists(grant)) fs::remove(grant);
     clock.advance(1000);  // the next case's stamp is another second
   }
+}
+
+TEST_F(ChargeRecoveryTest, TheHelperTappedOffersARoseForAVideo) {
+  app->config.charge_helper_interval = 30;
+  field(2);
+  enter();
+  clock.advance(35000);
+  tapValue("helper");
+  ASSERT_EQ(rt.native.topAlertTitle(), "ラッキーチャンス");
+  EXPECT_EQ(rt.native.topAlertMessage(), "動画を見てチャージ回復の薔薇を手に入れよう！");
+  EXPECT_EQ(rt.native.topAlertButtons(), (Buttons{"動画を見る", "見ない"}));
+  rt.native.answerAlert(2);
+  EXPECT_TRUE(platform::findByValue(rt.display.stagePtr(), "helper")) << "declined: it walks on";
+  EXPECT_FALSE(platform::findByValue(rt.native.layer(), "video-close"));
+  tapValue("helper");
+  rt.native.answerAlert(1);
+  EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "helper")) << "accepted: it goes";
+  EXPECT_TRUE(traced("sound stop charge")) << "the music stops for the video";
+  watchVideo();
+  EXPECT_EQ(rt.native.topAlertMessage(), "薔薇を手に入れました。");
+  EXPECT_EQ(server.to("incentive/share.php").size(), 1u) << "the server grants the rose";
 }
 
 TEST_F(ChargeRecoveryTest, ADeclinedRoseChanceLeavesTheVideoButtonItsOwnReward) {

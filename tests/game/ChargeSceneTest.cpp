@@ -336,3 +336,39 @@ TEST_F(ChargeSceneTest, DrawnInPartsTheFieldIsTheSameAsDrawnWhole) {
   touch(alone(keys().front()));
   EXPECT_EQ(testing_support::partsDifferFromWhole(rt, clock, parts, 1000, 3), "");
 }
+
+// The walker crosses the field once every `charge_helper_interval` seconds of app time, counted
+// across visits; a showing that finds one still on screen counts as one; developed mode has none.
+TEST_F(ChargeSceneTest, TheHelperComesOnItsScheduleAcrossVisits) {
+  auto walkers = [&] {
+    auto layer = platform::findByValue(rt.display.stagePtr(), "helper");
+    return layer ? layer->parent()->numChildren() : 0u;
+  };
+  app->flags.isDeveloped = false;
+  app->config.charge_helper_interval = 10;
+  enter();
+  clock.advance(9900);
+  EXPECT_EQ(walkers(), 0u);
+  clock.advance(200);
+  EXPECT_EQ(walkers(), 1u) << "10 s of app time";
+  clock.advance(10000);
+  EXPECT_EQ(walkers(), 1u) << "still on its way: no second walker";
+  clock.advance(8900);  // 29 s: the first one has gone, and the one due at 20 s counted
+  EXPECT_EQ(walkers(), 0u);
+  clock.advance(1200);
+  EXPECT_EQ(walkers(), 1u) << "30 s";
+
+  app->sceneFlow.changeScene("Controller.play");
+  clock.advance(50);
+  EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "helper")) << "it goes with the view";
+  clock.advance(12000);
+  enter();
+  EXPECT_EQ(walkers(), 1u) << "more than the interval away: at once on entry";
+
+  app->sceneFlow.changeScene("Controller.play");
+  clock.advance(50);
+  app->flags.isDeveloped = true;
+  enter();
+  clock.advance(60000);
+  EXPECT_EQ(walkers(), 0u) << "never in developed mode";
+}

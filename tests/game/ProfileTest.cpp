@@ -66,6 +66,35 @@ struct ProfileOnPhoneTest : ProfileTest {
 
 }  // namespace
 
+// Her figure from the tap game stands beside the values, facing them, idling in place.
+TEST_F(ProfileTest, HerFigureIdlesInPlaceFacingTheValues) {
+  open();
+  const auto standing = rt.display.loadPicture(settings.resources / "Images/charge/player/1/1.png");
+  std::shared_ptr<platform::Group> figure;
+  std::vector<platform::ObjectPtr> todo{rt.display.stagePtr()};
+  while (!todo.empty() && !figure) {
+    auto g = std::dynamic_pointer_cast<platform::Group>(todo.back());
+    todo.pop_back();
+    if (!g) continue;
+    for (const auto& c : g->children()) todo.push_back(c);
+    auto first = g->numChildren() == 4 ? std::dynamic_pointer_cast<platform::Image>(g->child(0)) : nullptr;
+    if (first && first->picture() == standing) figure = g;
+  }
+  ASSERT_TRUE(figure);
+  EXPECT_EQ(figure->xScale, -1) << "mirrored";
+  const auto at = figure->contentBounds();
+  std::string frames;
+  for (int i = 0; i < 8; ++i) {
+    frames += figure->child(1)->isVisible ? '2' : '1';
+    clock.advance(500);
+  }
+  EXPECT_TRUE(frames == "12121212" || frames == "21212121") << frames;
+  const auto later = figure->contentBounds();
+  EXPECT_EQ(later.xMin, at.xMin) << "it does not walk";
+  EXPECT_EQ(later.yMin, at.yMin);
+  EXPECT_LT(at.xMax, app->config.W / 2) << "on the card's left, beside the values";
+}
+
 TEST_F(ProfileTest, AnEmptiedFieldKeepsItsPartOfTheNameAndANoKeepsThePanelOpen) {
   open();
   tap("name");

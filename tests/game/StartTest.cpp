@@ -57,6 +57,7 @@ TEST_F(StartTest, FirstStartRegistersOnceAndEntersTheReaderWhenTheAdSettingsCome
   clock.advance(1500);
   EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
   EXPECT_FALSE(app->flags.isDeveloped) << "an answer without hidden_wall";
+  EXPECT_EQ(count("solvane//assets/reward.png"), 1) << "the shop's reward frame, fetched ahead";
   EXPECT_EQ(app->share_data, adSettings["share"]);
   EXPECT_TRUE(app->ads.initialised);
 }
@@ -89,6 +90,7 @@ TEST_F(StartTest, HiddenWallZeroCountsAsSet) {
   ASSERT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
   EXPECT_TRUE(app->flags.isDeveloped);
   EXPECT_TRUE(app->ads.hidden_wall);
+  EXPECT_EQ(count("assets/reward.png"), 0) << "the developed mode shows no reward entry";
 }
 
 TEST_F(StartTest, AFirstStartAfterAForcedLogoutGoesOnWithTheSettingsItHas) {

@@ -174,6 +174,13 @@ TEST_F(DamageTest, DrawnInPartsTheScreenIsTheSameAsDrawnWhole) {
   dot->setFillColor(90, 160, 255);
   auto spinner = d.newSpinner(nullptr, 500, 950, 80, 80);
   spinner->start();
+  // A list cut to its window, whose content runs past it.
+  auto window = d.newGroup();
+  window->x = 40;
+  window->y = 400;
+  window->clip = Bounds{0, 0, 200, 150};
+  auto scrolled = d.newGroup(window.get());
+  d.newRect(scrolled.get(), 20, -60, 160, 300)->setFillColor(240, 200, 40);
 
   const std::function<void()> steps[] = {
       [&] { icon->x += 7.3f; },
@@ -191,6 +198,8 @@ TEST_F(DamageTest, DrawnInPartsTheScreenIsTheSameAsDrawnWhole) {
       [&] { scaled->removeSelf(); },
       [&] { group->isVisible = false; },
       [&] { spinner->stop(); tilted->x = -40; },
+      [&] { scrolled->y -= 45; },
+      [&] { window->clip = Bounds{0, 20, 180, 120}; },
   };
   Canvas parts(640, 1136);
   parts.paint(rt);

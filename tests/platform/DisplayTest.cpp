@@ -1,4 +1,7 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include "support/Fixture.hpp"
 
@@ -149,4 +152,36 @@ TEST_F(DisplayTest, WrappingKeepsClosingPunctuationOffTheStartOfALine) {
   EXPECT_EQ(t->lines()[0], text);
   auto plain = rt.display.newText(nullptr, "いいですかね", 0, 0, 30, false, upToKa + 1);
   EXPECT_EQ(plain->lines().size(), 2u);
+}
+
+// What the tap game leaves for the roulette: its screen saved on white, cut to the screen although
+// its walls reach beyond it, and read anew when saved again under the same name.
+TEST_F(DisplayTest, ACaptureCutToTheScreenIsReadAnewWhenSavedAgain) {
+  const float W = rt.display.width(), H = rt.display.height();
+  auto group = rt.display.newGroup();
+  // An invisible wall reaching far beyond the screen on every side.
+  rt.display.newRect(group.get(), -200, -200, W + 400, H + 400)->isVisible = false;
+  auto mark = rt.display.newRect(group.get(), 100, 100, 50, 50);
+  mark->setFillColor(200, 0, 0);
+  const auto file = dir.path() / "screen.jpg";
+  const auto pixel = [](const std::shared_ptr<Picture>& p, int x, int y) {
+    const auto* row = static_cast<const Uint8*>(p->surface()->pixels) + y * p->surface()->pitch;
+    const Uint32 v = reinterpret_cast<const Uint32*>(row)[x];
+    return std::array<int, 3>{static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255), static_cast<int>(v & 255)};
+  };
+  const auto red = [](std::array<int, 3> c) { return c[0] > 150 && c[1] < 60 && c[2] < 60; };
+  const auto white = [](std::array<int, 3> c) { return c[0] > 240 && c[1] > 240 && c[2] > 240; };
+  ASSERT_TRUE(rt.capture(*group, file, {.background = {255, 255, 255, 255}, .screenOnly = true}));
+  const auto first = rt.display.loadPicture(file);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width(), static_cast<int>(W));
+  EXPECT_EQ(first->height(), static_cast<int>(H));
+  EXPECT_TRUE(red(pixel(first, 125, 125)));
+  EXPECT_TRUE(white(pixel(first, 300, 300))) << "nothing drawn there: the background";
+  mark->x = 400;
+  ASSERT_TRUE(rt.capture(*group, file, {.background = {255, 255, 255, 255}, .screenOnly = true}));
+  const auto second = rt.display.loadPicture(file);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(white(pixel(second, 125, 125)));
+  EXPECT_TRUE(red(pixel(second, 400, 125)));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/ScriptDriver.hpp"
 #include "support/Fixture.hpp"
 
@@ -22,15 +24,19 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
       {"wait 10\njump 3", "s:2: unknown command \"jump\""},
       {"wait soon", "s:1: wait: not a number: soon"},
       {"tap 1", "s:1: tap takes 2 argument(s)"},
+      {"drag 1 2 3", "s:1: drag takes 4 argument(s)"},
+      {"drag 1 2 3 up", "s:1: drag: coordinates must be numbers"},
       {"repeat 2\nwait 1", "s:1: repeat without end"},
       {"end", "s:1: end without repeat"},
       {"until-scene a", "s:1: until-scene outside repeat"},
+      {"until-file a", "s:1: until-file outside repeat"},
   };
   for (const Case& c : cases) EXPECT_EQ(driver.load(c.script, "s").value_or(""), c.error) << c.script;
 }
 
 TEST_F(ScriptTest, TapsAndAlertsThatMeetNothingFail) {
   EXPECT_EQ(play("# nothing on screen\ntap 10 10").value_or(""), "s:2: tap 10 10 hit nothing");
+  EXPECT_EQ(play("drag 10 10 10 300").value_or(""), "s:1: drag from 10 10 hit nothing");
   EXPECT_EQ(play("tapvalue play").value_or(""), "s:1: no control carrying \"play\"");
   EXPECT_FALSE(play("tapvalue? play\nalert? 1").has_value());
   EXPECT_EQ(play("alert 1").value_or(""), "s:1: no alert is open");
@@ -69,4 +75,51 @@ TEST_F(ScriptTest, SuspendStopsTheAppClockButNotTheWallClock) {
   ASSERT_FALSE(play("suspend\nwait 5000\nresume\nwait 1000").has_value());
   EXPECT_NEAR(rt.appMillis() - app0, 1000, 20);
   EXPECT_NEAR(static_cast<double>(rt.wallMillis() - wall0), 6000, 20);
+}
+
+TEST_F(ScriptTest, DragCarriesTheFingerOverTenFramesAndTapsNothing) {
+  int moves = 0, taps = 0;
+  float lastY = 0;
+  auto area = rt.display.newRect(nullptr, 0, 0, 640, 1136);
+  area->alpha = 0;
+  area->isHitTestable = true;
+  auto touch = area->addTouchListener([&](const TouchEvent& e) {
+    if (e.phase == TouchPhase::Moved) ++moves, lastY = e.y;
+    return true;
+  });
+  auto tap = area->addTapListener([&](const TapEvent&) { return ++taps, true; });
+  const double before = clock.elapsed();
+  EXPECT_FALSE(play("drag 120 800 120 400").has_value());
+  EXPECT_EQ(moves, 10);
+  EXPECT_EQ(lastY, 400);
+  EXPECT_EQ(taps, 0);
+  EXPECT_NEAR(clock.elapsed() - before, 10 * 1000.0 / 60, 1);
+}
+
+// A loop can wait for a file in the documents directory, named plainly or with one "*".
+TEST_F(ScriptTest, RepeatUntilFileWaitsForTheFileToAppear) {
+  namespace fs = std::filesystem;
+  fs::create_directories(settings.documents / "deal");
+  struct Case {
+    const char* pattern;
+    const char* written;  // at 1000 ms; another file comes first at 500 ms
+  } cases[] = {
+      {"deal/*.json", "deal/Tok1.json"},
+      {"deal/Tok*", "deal/Tok2.json"},
+      {"record.txt", "record.txt"},
+  };
+  for (const Case& c : cases) {
+    const double start = clock.elapsed();
+    auto decoy = rt.timers.performWithDelay(500, [&](const Timers::Fired&) {
+      std::ofstream(settings.documents / "deal" / "other.tmp") << "x";
+      fs::create_directories(settings.documents / "deal" / "grant.json");  // a folder is no file
+    });
+    auto write = rt.timers.performWithDelay(1000, [&](const Timers::Fired&) {
+      std::ofstream(settings.documents / c.written) << "{}";
+    });
+    const auto err = play(std::string("repeat 100\n  until-file ") + c.pattern + "\n  wait 100\nend\n");
+    EXPECT_FALSE(err.has_value()) << *err;
+    EXPECT_NEAR(clock.elapsed() - start, 1000, 60) << c.pattern;
+    fs::remove(settings.documents / c.written);
+  }
 }

@@ -66,6 +66,11 @@ TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
       {"roulette", Rule{.items = 1, .daily_limit = 10, .cooldown = 60}},
   };
   EXPECT_EQ(c.ledger.shares, shares);
+
+  // A PostgreSQL address is taken as it is, not as a file beside the config.
+  const auto pg = server::Config::fromFile(writeConfig(dir, R"({"db": "postgresql://game@db.internal/solvane", "db_connections": 4})"));
+  EXPECT_EQ(pg.db.string(), "postgresql://game@db.internal/solvane");
+  EXPECT_EQ(pg.db_connections, 4u);
 }
 
 TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {
@@ -90,6 +95,8 @@ TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {
       {R"({"ledger": {"start_items": -1}})", "ledger.start_items must be a whole number from 0"},
       {R"({"ledger": {"day_utc_offset": 86400}})", "ledger.day_utc_offset"},
       {R"({"ledger": {"open_deals": 0}})", "ledger.open_deals must be a whole number from 1"},
+      {R"({"lockout": {"tries": 3}})", "unknown key \"lockout.tries\""},
+      {R"({"lockout": {"window_seconds": 0}})", "lockout.window_seconds must be a whole number from 1"},
       {R"({"ledger": {"shares": {"roulette": 1}}})", "ledger.shares.roulette must be an object"},
       {R"({"ledger": {"shares": {"roulette": {"item": 1}}}})", "unknown key \"ledger.shares.roulette.item\""},
       {R"({"ledger": {"shares": {"roulette": {"items": 0}}}})", "ledger.shares.roulette.items must be a whole number from 1"},

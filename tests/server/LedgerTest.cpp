@@ -16,6 +16,7 @@
 #include "server/Routing.hpp"
 #include "server/Server.hpp"
 #include "server/ServerProcess.hpp"
+#include "server/PostgresCluster.hpp"
 #include "support/Fixture.hpp"
 
 using nlohmann::json;
@@ -101,6 +102,42 @@ std::string countAndSum(const fs::path& db, std::int64_t uid) {
 // countAndSum of an account that holds n roses.
 std::string balanced(std::int64_t n) { return std::to_string(n) + "|" + std::to_string(n); }
 
+// The database a test's server keeps its ledger in: a SQLite file in the test's folder, or a
+// fresh database on the process's PostgreSQL cluster. Its rows are read from outside the server.
+class Database {
+ public:
+  Database(std::string_view backend, const fs::path& dir) {
+    if (backend == "sqlite") {
+      where_ = (dir / "ledger.db").string();
+    } else if (auto* cluster = testing_support::PostgresCluster::shared(whyNot_)) {
+      cluster_ = cluster;
+      where_ = cluster->freshDatabase();
+    }
+  }
+  bool ready() const { return !where_.empty(); }
+  const std::string& whyNot() const { return whyNot_; }
+  const std::string& where() const { return where_; }
+
+  // Rows of a query with one bound uid ('?'), the columns of a row joined by '|'.
+  std::vector<std::string> rows(const std::string& sql, std::int64_t uid) const {
+    if (!cluster_) return ::rows(where_, sql.c_str(), uid);
+    std::string bound = sql;
+    bound.replace(bound.find('?'), 1, std::to_string(uid));
+    return cluster_->rows(where_, bound);
+  }
+  std::string countAndSum(std::int64_t uid) const {
+    const auto r = rows("SELECT item, (SELECT sum(delta) FROM ledger l WHERE l.uid = u.uid) FROM users u WHERE uid = ?", uid);
+    return r.empty() ? "no account" : r.front();
+  }
+
+ private:
+  std::string where_, whyNot_;
+  testing_support::PostgresCluster* cluster_ = nullptr;
+};
+
+// Both backends, for the suites that must hold on each.
+const char* const kBackends[] = {"sqlite", "postgresql"};
+
 // Runs body on kClients threads at once, each with a client of its own.
 void together(int port, const std::function<void(int, httplib::Client&)>& body) {
   std::latch start(kClients);
@@ -114,28 +151,27 @@ void together(int port, const std::function<void(int, httplib::Client&)>& body) 
   for (auto& t : threads) t.join();
 }
 
-server::Config ledgerConfig(const fs::path& root) {
+server::Config ledgerConfig(const fs::path& root, const std::string& db) {
   server::Config c;
-  c.db = root / "ledger.db";
+  c.db = db;
   c.content = root / "content";
   c.log_requests = false;
   c.ledger.start_items = kStart;
   return c;
 }
 
-class ServerLedger : public ::testing::Test {
+class ServerLedger : public ::testing::TestWithParam<const char*> {
  protected:
-  ServerLedger() {
+  void SetUp() override {
+    if (!database.ready()) GTEST_SKIP() << database.whyNot();
     fs::create_directories(dir.path() / "content");
     std::ofstream(dir.path() / "content" / "reward.json")
         << json::array({{{"product_id", "flowers"}, {"name", "花屋"}, {"image", "{base}assets/flowers.png"}, {"item", kRewardItems}}});
+    server = std::make_unique<server::Server>(ledgerConfig(dir.path(), database.where()));
+    server->start();
+    port = server->port();
+    client = std::make_unique<httplib::Client>("127.0.0.1", port);
   }
-
-  static int started(server::Server& s) {
-    s.start();
-    return s.port();
-  }
-  fs::path db() const { return dir.path() / "ledger.db"; }
 
   // Two accounts and a deal of each kind: one of a's spent (a holds kStart - 1 roses after it),
   // one of a's open, one of the other's.
@@ -144,24 +180,25 @@ class ServerLedger : public ::testing::Test {
     std::string spent, open, othersDeal;
   };
   Deals dealsOfEachKind() {
-    Deals d{signUp(client), signUp(client), "", "", ""};
-    d.spent = openDeal(client, d.a);
-    EXPECT_EQ(consume(client, d.a, "t1", d.spent).value().at("result"), "success");
-    d.open = openDeal(client, d.a);
-    d.othersDeal = openDeal(client, d.other);
+    Deals d{signUp(*client), signUp(*client), "", "", ""};
+    d.spent = openDeal(*client, d.a);
+    EXPECT_EQ(consume(*client, d.a, "t1", d.spent).value().at("result"), "success");
+    d.open = openDeal(*client, d.a);
+    d.othersDeal = openDeal(*client, d.other);
     return d;
   }
 
   TempDir dir;
-  server::Server server{ledgerConfig(dir.path())};
-  int port = started(server);
-  httplib::Client client{"127.0.0.1", port};
+  Database database{GetParam(), dir.path()};
+  std::unique_ptr<server::Server> server;
+  int port = 0;
+  std::unique_ptr<httplib::Client> client;
 };
 
 }  // namespace
 
-TEST_F(ServerLedger, ParallelConsumersSpendExactlyTheRosesThereAre) {
-  const Account a = signUp(client);
+TEST_P(ServerLedger, ParallelConsumersSpendExactlyTheRosesThereAre) {
+  const Account a = signUp(*client);
   std::mutex seenMutex;
   std::multiset<std::int64_t> leftAfter;  // my_item of every success
   together(port, [&](int i, httplib::Client& http) {
@@ -182,13 +219,13 @@ TEST_F(ServerLedger, ParallelConsumersSpendExactlyTheRosesThereAre) {
   std::multiset<std::int64_t> expected;
   for (std::int64_t left = 0; left < kStart; ++left) expected.insert(left);
   EXPECT_EQ(leftAfter, expected);
-  EXPECT_EQ(post(client, "item/get_item.php", a.form()).at("my_item"), 0);
-  EXPECT_EQ(post(client, "item/get_item.php", a.form()).at("consume_count"), kStart);
-  EXPECT_EQ(countAndSum(db(), a.id()), balanced(0));
-  EXPECT_EQ(rows(db(), "SELECT count(*) FROM ledger WHERE uid = ? AND reason = 'consume'", a.id()), std::vector<std::string>{std::to_string(kStart)});
+  EXPECT_EQ(post(*client, "item/get_item.php", a.form()).at("my_item"), 0);
+  EXPECT_EQ(post(*client, "item/get_item.php", a.form()).at("consume_count"), kStart);
+  EXPECT_EQ(database.countAndSum(a.id()), balanced(0));
+  EXPECT_EQ(database.rows("SELECT count(*) FROM ledger WHERE uid = ? AND reason = 'consume'", a.id()), std::vector<std::string>{std::to_string(kStart)});
 }
 
-TEST_F(ServerLedger, ParallelClaimsOfOneGrantPayOnce) {
+TEST_P(ServerLedger, ParallelClaimsOfOneGrantPayOnce) {
   const struct {
     const char* route;
     std::vector<std::pair<std::string, std::string>> fields;
@@ -199,7 +236,7 @@ TEST_F(ServerLedger, ParallelClaimsOfOneGrantPayOnce) {
       {"incentive/reward.php", {{"product_id", "flowers"}}, kRewardItems},
       {"incentive/review.php", {}, 1},
   };
-  const Account a = signUp(client);
+  const Account a = signUp(*client);
   std::int64_t expected = kStart;
   for (const auto& claim : claims) {
     expected += claim.paid;
@@ -208,36 +245,36 @@ TEST_F(ServerLedger, ParallelClaimsOfOneGrantPayOnce) {
       EXPECT_EQ(answer, json({{"result", "success"}, {"my_item", expected}})) << claim.route;
     });
   }
-  EXPECT_EQ(countAndSum(db(), a.id()), balanced(expected));
-  EXPECT_EQ(rows(db(), "SELECT group_concat(paid, ' ') FROM (SELECT reason || ':' || delta AS paid FROM ledger WHERE uid = ? ORDER BY id)", a.id()),
-            std::vector<std::string>{"start:24 roulette:1 rewarded_video:1 reward:3 review:1"});
+  EXPECT_EQ(database.countAndSum(a.id()), balanced(expected));
+  EXPECT_EQ(database.rows("SELECT reason || ':' || delta FROM ledger WHERE uid = ? ORDER BY id", a.id()),
+            (std::vector<std::string>{"start:24", "roulette:1", "rewarded_video:1", "reward:3", "review:1"}));
 
-  const auto list = client.Get(kBase + "resource/reward.php");
+  const auto list = client->Get(kBase + "resource/reward.php");
   ASSERT_TRUE(list);
   EXPECT_EQ(json::parse(list->body).at(0).at("image"), "http://127.0.0.1:" + std::to_string(port) + kBase + "assets/flowers.png");
 }
 
-TEST_F(ServerLedger, AReplayedTransactionPaysOnceAndAnswersAsTheFirstTime) {
-  const Account a = signUp(client);
-  const std::string deal = openDeal(client, a);
-  const json first = consume(client, a, "t1", deal).value();
+TEST_P(ServerLedger, AReplayedTransactionPaysOnceAndAnswersAsTheFirstTime) {
+  const Account a = signUp(*client);
+  const std::string deal = openDeal(*client, a);
+  const json first = consume(*client, a, "t1", deal).value();
   EXPECT_EQ(first.at("result"), "success");
   EXPECT_EQ(first.at("my_item"), kStart - 1);
   EXPECT_EQ(first.at("consume_count"), 1);
-  EXPECT_EQ(consume(client, a, "t1", deal), first);
+  EXPECT_EQ(consume(*client, a, "t1", deal), first);
 
   const auto share = a.form({{"type", "roulette-20250101120000"}});
-  const json granted = post(client, "incentive/share.php", share);
+  const json granted = post(*client, "incentive/share.php", share);
   EXPECT_EQ(granted, json({{"result", "success"}, {"my_item", kStart}}));
-  EXPECT_EQ(post(client, "incentive/share.php", share), granted);
+  EXPECT_EQ(post(*client, "incentive/share.php", share), granted);
 
   // The next deal still works once, and the old one stays spent.
-  EXPECT_EQ(consume(client, a, "t2", first.at("next_deal_token")).value().at("my_item"), kStart - 1);
-  EXPECT_EQ(consume(client, a, "t3", deal).value().at("reason"), "Fatal error already purchased");
-  EXPECT_EQ(countAndSum(db(), a.id()), balanced(kStart - 1));
+  EXPECT_EQ(consume(*client, a, "t2", first.at("next_deal_token")).value().at("my_item"), kStart - 1);
+  EXPECT_EQ(consume(*client, a, "t3", deal).value().at("reason"), "Fatal error already purchased");
+  EXPECT_EQ(database.countAndSum(a.id()), balanced(kStart - 1));
 }
 
-TEST_F(ServerLedger, RefusalsAnswerTheExactReasonAndTheCount) {
+TEST_P(ServerLedger, RefusalsAnswerTheExactReasonAndTheCount) {
   const auto [a, other, spent, open, othersDeal] = dealsOfEachKind();
   const struct {
     const char* what;
@@ -261,35 +298,35 @@ TEST_F(ServerLedger, RefusalsAnswerTheExactReasonAndTheCount) {
       {"no product", "incentive/reward.php", {}, "invalid product_id"},
   };
   for (const auto& c : cases) {
-    const json answer = post(client, c.route, a.form(c.fields));
+    const json answer = post(*client, c.route, a.form(c.fields));
     EXPECT_EQ(answer.at("result"), "error") << c.what;
     EXPECT_EQ(answer.at("reason"), c.reason) << c.what;
     EXPECT_EQ(answer.at("my_item"), kStart - 1) << c.what;
   }
 
   // A consumption named like a grant is a consumption, and the grant still pays.
-  const std::string next = consume(client, a, "review", open).value().at("next_deal_token");
-  EXPECT_EQ(post(client, "incentive/review.php", a.form()).at("my_item"), kStart - 1);
+  const std::string next = consume(*client, a, "review", open).value().at("next_deal_token");
+  EXPECT_EQ(post(*client, "incentive/review.php", a.form()).at("my_item"), kStart - 1);
 
   std::string deal = next;
-  for (std::int64_t left = kStart - 1; left > 0; --left) deal = consume(client, a, "all" + std::to_string(left), deal).value().at("next_deal_token");
-  EXPECT_EQ(consume(client, a, "none", deal),
+  for (std::int64_t left = kStart - 1; left > 0; --left) deal = consume(*client, a, "all" + std::to_string(left), deal).value().at("next_deal_token");
+  EXPECT_EQ(consume(*client, a, "none", deal),
             json({{"result", "error"}, {"reason", "Fatal error item is not enough"}, {"my_item", 0}, {"consume_count", kStart + 1}}));
-  EXPECT_EQ(countAndSum(db(), a.id()), balanced(0));
+  EXPECT_EQ(database.countAndSum(a.id()), balanced(0));
 
   Account stranger = a;
   stranger.token = std::string(64, '0');
   for (const char* route : {"item/get_item.php", "item/consume_unmanaged.php", "deal/restore.php", "incentive/share.php",
                             "incentive/reward.php", "incentive/review.php"}) {
-    const json answer = post(client, route, stranger.form({{"transaction_id", "s"}, {"deal_token", deal}, {"type", "roulette-20250101000000"}}));
+    const json answer = post(*client, route, stranger.form({{"transaction_id", "s"}, {"deal_token", deal}, {"type", "roulette-20250101000000"}}));
     EXPECT_EQ(answer, json({{"result", "error"}, {"reason", "invalid account"}})) << route;
   }
 }
 
-TEST_F(ServerLedger, RestoreSettlesConsumedAndOpenDealsButNotUnknownOnes) {
+TEST_P(ServerLedger, RestoreSettlesConsumedAndOpenDealsButNotUnknownOnes) {
   const auto [a, other, consumed, open, othersDeal] = dealsOfEachKind();
   const auto restore = [&](const std::string& deal) {
-    return post(client, "deal/restore.php", a.form({{"transaction_id", "t1"}, {"deal_token", deal}}));
+    return post(*client, "deal/restore.php", a.form({{"transaction_id", "t1"}, {"deal_token", deal}}));
   };
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(restore(consumed), json({{"result", "success"}, {"deletable", true}, {"consumed", true}, {"deal_token", consumed}}));
@@ -298,14 +335,25 @@ TEST_F(ServerLedger, RestoreSettlesConsumedAndOpenDealsButNotUnknownOnes) {
       EXPECT_EQ(restore(unknown), json({{"result", "error"}, {"reason", "invalid deal_token"}, {"deletable", false}, {"deal_token", unknown}}));
   }
   // A settled open deal can no longer be spent, so a late consumption cannot pay twice.
-  EXPECT_EQ(consume(client, a, "late", open).value().at("reason"), "Fatal error already purchased");
-  EXPECT_EQ(consume(client, other, "theirs", othersDeal).value().at("result"), "success");
-  EXPECT_EQ(countAndSum(db(), a.id()), balanced(kStart - 1));
+  EXPECT_EQ(consume(*client, a, "late", open).value().at("reason"), "Fatal error already purchased");
+  EXPECT_EQ(consume(*client, other, "theirs", othersDeal).value().at("result"), "success");
+  EXPECT_EQ(database.countAndSum(a.id()), balanced(kStart - 1));
 }
 
-TEST(ServerLedgerGrants, LimitsAndPausesFollowTheServersSettings) {
+INSTANTIATE_TEST_SUITE_P(Backends, ServerLedger, ::testing::ValuesIn(kBackends));
+
+class ServerLedgerStores : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!database.ready()) GTEST_SKIP() << database.whyNot();
+    store = server::openStore(database.where(), 2);
+  }
   TempDir dir;
-  const auto store = server::openSqliteStore(dir.path() / "ledger.db");
+  Database database{GetParam(), dir.path()};
+  std::unique_ptr<server::Store> store;
+};
+
+TEST_P(ServerLedgerStores, LimitsAndPausesFollowTheServersSettings) {
   server::LedgerSettings settings;
   settings.shares["roulette"] = {.items = 2, .daily_limit = 3, .cooldown = 300};
   settings.shares["rewarded_video"] = {.items = 1, .daily_limit = 2, .cooldown = 0};
@@ -371,9 +419,7 @@ TEST(ServerLedgerStore, ADatabaseFromBeforeTheLedgerKeepsItsAccounts) {
   EXPECT_EQ(server::openSqliteStore(file)->findUser(7)->item, 1);
 }
 
-TEST(ServerLedgerStore, AnAccountKeepsItsNewestOpenDealsAndSettledOnesForAWhile) {
-  TempDir dir;
-  const auto store = server::openSqliteStore(dir.path() / "ledger.db");
+TEST_P(ServerLedgerStores, AnAccountKeepsItsNewestOpenDealsAndSettledOnesForAWhile) {
   const std::int64_t uid = store->createUser("hash", {}, 100, 3);
   const server::DealKeeping keeping{.open_deals = 4, .settled_seconds = 1000};
   store->openDeal(uid, "used", 100, keeping);
@@ -389,10 +435,16 @@ TEST(ServerLedgerStore, AnAccountKeepsItsNewestOpenDealsAndSettledOnesForAWhile)
   EXPECT_EQ(store->settleDeal(uid, "open4"), server::Settled::voided);
 }
 
-TEST(ServerLedgerProcess, AKilledServerLosesNoCommittedChangeAndAppliesNoneTwice) {
+INSTANTIATE_TEST_SUITE_P(Backends, ServerLedgerStores, ::testing::ValuesIn(kBackends));
+
+class ServerLedgerProcess : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ServerLedgerProcess, AKilledServerLosesNoCommittedChangeAndAppliesNoneTwice) {
   TempDir dir;
+  const Database database(GetParam(), dir.path());
+  if (!database.ready()) GTEST_SKIP() << database.whyNot();
   constexpr std::int64_t kRoses = 100000;
-  const fs::path config = dir.path() / "server.json", db = dir.path() / "ledger.db", errors = dir.path() / "stderr";
+  const fs::path config = dir.path() / "server.json", db = database.where(), errors = dir.path() / "stderr";
   std::ofstream(config) << json{{"log_requests", false}, {"ledger", {{"start_items", kRoses}}}};
   auto process = std::make_unique<testing_support::ServerProcess>(SOLVANE_SERVER_BINARY, config, db, errors);
   httplib::Client setup("127.0.0.1", process->port());
@@ -443,9 +495,11 @@ TEST(ServerLedgerProcess, AKilledServerLosesNoCommittedChangeAndAppliesNoneTwice
   for (int who = 0; who < 2; ++who) {
     std::set<std::string> heard;
     for (int i = who; i < kClients; i += 2) heard.insert(answered[i].begin(), answered[i].end());
-    const auto inLedger = rows(db, "SELECT transaction_id FROM ledger WHERE uid = ? AND reason = 'consume'", accounts[who].id());
+    const auto inLedger = database.rows("SELECT transaction_id FROM ledger WHERE uid = ? AND reason = 'consume'", accounts[who].id());
     EXPECT_EQ(std::set<std::string>(inLedger.begin(), inLedger.end()), heard);
     EXPECT_EQ(inLedger.size(), heard.size());
-    EXPECT_EQ(countAndSum(db, accounts[who].id()), balanced(kRoses - static_cast<std::int64_t>(heard.size())));
+    EXPECT_EQ(database.countAndSum(accounts[who].id()), balanced(kRoses - static_cast<std::int64_t>(heard.size())));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerLedgerProcess, ::testing::ValuesIn(kBackends));

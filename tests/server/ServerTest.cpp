@@ -228,6 +228,20 @@ TEST_F(ServerApi, StoryServesTheContentFileAsIs) {
   fs::create_directories(dir.path() / "content");
   std::ofstream(dir.path() / "content" / "story.json", std::ios::binary) << rows;
   for (const char* route : {"resource/story.php", "/resource/story.php", "resource//story.php"}) EXPECT_EQ(getJson(route), rows) << route;
+
+  // Served from memory with a tag: a client holding it is answered 304, and the file as first
+  // read stays what is served.
+  const auto first = client.Get((kBase + "resource/story.php").c_str());
+  ASSERT_TRUE(first && first->has_header("ETag"));
+  const auto again = client.Get((kBase + "resource/story.php").c_str(), {{"If-None-Match", first->get_header_value("ETag")}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 304);
+  EXPECT_EQ(again->body, "");
+  std::ofstream(dir.path() / "content" / "story.json", std::ios::binary) << "[]";
+  EXPECT_EQ(getJson("resource/story.php"), rows);
+  const auto stale = client.Get((kBase + "resource/story.php").c_str(), {{"If-None-Match", "\"0\""}});
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 200);
 }
 
 TEST_F(ServerApi, UnacceptableFormsAnswer400WithTheReason) {
@@ -406,6 +420,28 @@ TEST_F(ServerApi, ResourceListAndAdSettingsNameTheAddressTheGameUsed) {
   const auto res = to.Get((kBase + "assets/res.php").c_str());
   ASSERT_TRUE(res);
   EXPECT_EQ(json::parse(res->body).at(0).at("base_url"), "https://games.example/side/ternoka/solvane/assets/");
+
+  // Behind a TLS-terminating proxy: its forwarded scheme and host count only when it is listed,
+  // and only when they are well formed.
+  const auto baseVia = [&](bool trusted, const httplib::Headers& headers) {
+    TempDir proxied;
+    auto c = testConfig(proxied.path());
+    if (trusted) c.trusted_proxies = {"127.0.0.1"};
+    fs::create_directories(proxied.path() / "content");
+    fs::copy_file(dir.path() / "content" / "res.json", proxied.path() / "content" / "res.json");
+    server::Server s(c);
+    httplib::Client via("127.0.0.1", started(s));
+    const auto answer = via.Get((kBase + "assets/res.php").c_str(), headers);
+    return answer ? json::parse(answer->body).at(0).at("base_url").get<std::string>() : "no answer";
+  };
+  const httplib::Headers tls = {{"Host", "10.0.0.5:8080"}, {"X-Forwarded-Proto", "https"}, {"X-Forwarded-Host", "play.example"}};
+  EXPECT_EQ(baseVia(true, tls), "https://play.example" + kBase + "assets/");
+  EXPECT_EQ(baseVia(true, {{"Host", "play.example"}, {"X-Forwarded-Proto", "https"}}), "https://play.example" + kBase + "assets/");
+  EXPECT_EQ(baseVia(false, tls), "http://10.0.0.5:8080" + kBase + "assets/");
+  EXPECT_EQ(baseVia(true, {{"Host", "10.0.0.5:8080"}, {"X-Forwarded-Proto", "gopher"}, {"X-Forwarded-Host", "play.example"}}),
+            "http://10.0.0.5:8080" + kBase + "assets/");
+  EXPECT_EQ(baseVia(true, {{"Host", "10.0.0.5:8080"}, {"X-Forwarded-Proto", "https"}, {"X-Forwarded-Host", "evil\"/x"}}),
+            "http://10.0.0.5:8080" + kBase + "assets/");
 }
 
 TEST_F(ServerApi, MissingContentAnswersEmptyListsAndSettings) {
@@ -440,4 +476,48 @@ TEST_F(ServerApi, LandingPagesAndTheLineRedirect) {
   const auto tooLong = client.Get((kBase + "line.php?line_message=" + std::string(server::kMaxLineMessage + 1, 'a')).c_str());
   ASSERT_TRUE(tooLong);
   EXPECT_EQ(tooLong->status, 400);
+}
+
+TEST(ServerLockout, FailedLoginsLockTheAccountAndThenTheAddress) {
+  TempDir dir;
+  auto config = testConfig(dir.path());
+  config.lockout = {.account_failures = 3, .address_failures = 5, .window_seconds = 600};
+  server::Server srv(config);
+  srv.start();
+  httplib::Client client("127.0.0.1", srv.port());
+  const auto call = [&](const std::string& route, const std::string& uid, const std::string& token) {
+    const auto res = client.Post((kBase + route).c_str(), httplib::MultipartFormDataItems{{"uid", uid, "", ""}, {"token", token, "", ""}});
+    return res ? res->status : 0;
+  };
+  const auto account = [&] {
+    const auto res = client.Post((kBase + "user/register.php").c_str(), httplib::MultipartFormDataItems{{"app_ver", "1", "", ""}});
+    const json p = json::parse(res->body).at("profile");
+    return std::pair{std::to_string(p.at("uid").get<std::int64_t>()), p.at("token").get<std::string>()};
+  };
+  const auto [uid, token] = account();
+  const auto [other, otherToken] = account();
+  const std::string wrong(64, '0');
+
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(call("user/init.php", uid, wrong), 200) << n;
+  // Locked: even the right token waits, on every path that names the account, with a pause given.
+  EXPECT_EQ(call("user/init.php", uid, token), 429);
+  EXPECT_EQ(call("item/get_item.php", uid, token), 429);
+  const auto locked = client.Post((kBase + "user/init.php").c_str(), httplib::MultipartFormDataItems{{"uid", uid, "", ""}, {"token", token, "", ""}});
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(locked->get_header_value("Retry-After"), "600");
+  EXPECT_EQ(json::parse(locked->body).at("reason"), "too many failed logins");
+  // Another account from the same address is still served, until the address has failed too often.
+  EXPECT_EQ(call("user/init.php", other, otherToken), 200);
+  EXPECT_EQ(call("user/init.php", "999999", wrong), 200);
+  EXPECT_EQ(call("user/init.php", "999998", wrong), 200);
+  EXPECT_EQ(call("user/init.php", other, otherToken), 429);
+
+  // The counts are the database's, so another process over the same file sees them.
+  srv.stop();
+  server::Server again(config);
+  again.start();
+  httplib::Client second("127.0.0.1", again.port());
+  const auto res = second.Post((kBase + "user/init.php").c_str(), httplib::MultipartFormDataItems{{"uid", other, "", ""}, {"token", otherToken, "", ""}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 429);
 }

@@ -37,4 +37,17 @@ struct AppFixture : RuntimeFixture {
   fs::path documents() const { return settings.documents; }
 };
 
+// A player past the start, as the tap game and the roulette meet one: the server at a test
+// address, no mode flags, the ad settings in (rewarded videos play as the desktop's stand-in), the
+// player record, the charm counter and the doll catalogue loaded.
+inline void pastTheStart(game::App& app) {
+  app.config.urlBase = "http://h/side/ternoka/solvane/";
+  app.flags.isRewarded = app.flags.isDeveloped = false;
+  app.ads.initialised = true;
+  app.ads.service["rewardedVideo"] = "chartboost";
+  app.playerInfo.init();
+  app.strength.init();
+  app.doll_model.init();
+}
+
 }  // namespace testing_support

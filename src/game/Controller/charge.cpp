@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <functional>
 #include <utility>
 
 #include "App.hpp"
+#include "Controller/shop.hpp"
 #include "Module/utils.hpp"
 
 namespace game {
@@ -27,22 +27,14 @@ constexpr const char* kNotEnough = "Fatal error item is not enough";
 constexpr const char* kAlreadyPurchased = "Fatal error already purchased";
 // Collections between two suggestions on an emptied field.
 constexpr int kSuggestionEvery = 10;
-
-// The local time as "%Y%m%d%H%M%S", which names a timestamped reward.
-std::string localStamp(std::int64_t epochSeconds) {
-  const std::time_t t = static_cast<std::time_t>(epochSeconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-  return text;
-}
+// From the roulette button's snapshot to the roulette.
+constexpr double kRouletteDelayMs = 100;
 
 }  // namespace
 
 void raiseChargeLimit(App& app, double limit, const char* earnedBy) {
   app.rt.native.showAlert("☆上限UP☆", app.config.charge_icon_name + "の上限が増えました", {"OK"});
-  app.playerInfo.set("potionLimit", std::max(app.playerInfo.num("potionLimit", 0), limit));
+  app.playerInfo.set("potionLimit", storedNumber(std::max(app.playerInfo.num("potionLimit", 0), limit)));
   app.playerInfo.set(earnedBy, 1);
 }
 
@@ -61,9 +53,9 @@ void charge::enter(Visit& v, const json&) {
   v.listen(app_.ads, [this](const Event& e) {
     if (e.name == ads::kRewardEvent && !pendingReward_.empty()) rewarded();
   });
-  // The rose counter follows every answer of the ledger, whoever asked.
+  // The rose counter follows every answer of the ledger, whoever asked (the shop over the field
+  // among them).
   v.listen(app_.shop_model, [this](const Event& e) {
-    if (e.name == shop_model::kRewardEvent) return;
     const json& answer = e["data"];
     if (answer.is_object() && answer.contains("my_item"))
       if (auto count = toNumber(answer["my_item"])) view_.showItem(count->get<double>());
@@ -79,6 +71,9 @@ void charge::enter(Visit& v, const json&) {
   });
   v.listen(app_.footer, [this](const Event& e) {
     if (e.name == footer::kTapEvent) app_.footer.go(e.text("value"), name());
+  });
+  v.listen(app_.helper, [this](const Event& e) {
+    if (e.name == helper::kTapEvent) luckyChance();
   });
   v.onFrame([this](double appMs) { frame(appMs); });
   stage_ = std::min(static_cast<int>(app_.playerInfo.num("storyPhase")), app_.config.max_stage);
@@ -166,8 +161,14 @@ void charge::tapped(const std::string& value) {
                              }));
     return;
   }
-  // The roulette opens a scene of its own.
-  dprint(app_.print, "charge: no offer behind", value);
+  if (value == "roulette") return openRoulette();
+}
+
+void charge::openRoulette() {
+  const auto file = app_.rt.files.resolve(platform::Base::Temporary, roulette::kSnapshot);
+  // Without the snapshot the roulette shows over a plain screen.
+  if (!file || !view_.snapshot(*file)) dprint(app_.print, "charge: no snapshot for the roulette");
+  visit()->after(kRouletteDelayMs, [this] { app_.sceneFlow.changeScene(scenes::bonus); });
 }
 
 void charge::recoveryOffer() {
@@ -195,6 +196,15 @@ void charge::chance(const std::string& name, const char* reward) {
   app_.rt.native.showAlert("☆" + name + "チャンス☆", "今だけ動画を見ると" + name + "が1個もらえます。", {"動画をみる", "みない"},
                            visit()->guard([this, reward](int button) {
                              if (button == 1) watchFor(reward);
+                           }));
+}
+
+void charge::luckyChance() {
+  app_.rt.native.showAlert("ラッキーチャンス", "動画を見てチャージ回復の" + app_.config.charge_potion_name + "を手に入れよう！",
+                           {"動画を見る", "見ない"}, visit()->guard([this](int button) {
+                             if (button != 1) return;
+                             view_.removeHelper();
+                             watchFor("ticket");
                            }));
 }
 
@@ -276,8 +286,7 @@ void charge::purchaseQuestion(const std::string& joint) {
   const std::string rose = "チャージ回復の" + c.charge_potion_name;
   app_.rt.native.showAlert("☆" + rose + "☆", rose + "はありません。" + rose + joint + c.charge_icon_name + "が全回復します",
                            {"購入する", "キャンセル"}, visit()->guard([this](int button) {
-                             // The shop overlay sells roses.
-                             if (button == 1) dprint(app_.print, "charge: the shop is not open yet");
+                             if (button == 1) openShop(app_);
                            }));
 }
 
@@ -360,6 +369,10 @@ void charge::informed(const std::string& message) { app_.rt.native.showAlert("",
 
 void charge::frame(double appMs) {
   const double t = std::floor(appMs);
+  if (t - lastHelperTime_ > app_.config.charge_helper_interval * 1000.0 && !app_.flags.isDeveloped) {
+    lastHelperTime_ = t;
+    view_.showHelper();
+  }
   if (t - lastLabelUpdate_ <= 1000) return;
   lastLabelUpdate_ = t;
   const auto& info = app_.playerInfo;

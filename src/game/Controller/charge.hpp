@@ -24,6 +24,8 @@ class charge : public Scene {
   void leave() override;
   void collected(const Event& e);
   void tapped(const std::string& value);
+  // The roulette button: the screen saved for the roulette, which opens 100 ms later.
+  void openRoulette();
   void frame(double appMs);
   void showAds(Visit& visit);
   // The ways back to a full field and the limit raises.
@@ -32,6 +34,8 @@ class charge : public Scene {
   void reviewOffer();
   // A candy (`name` the candy, reward "love_path") or a rose ("ticket") for a video.
   void chance(const std::string& name, const char* reward);
+  // The walker tapped: a rose for a video.
+  void luckyChance();
   void watchFor(const std::string& reward);
   void rewarded();
   void roseForVideo();
@@ -53,6 +57,9 @@ class charge : public Scene {
   int sinceSuggestion_ = 1;   // collections since the last suggestion, across visits
   std::optional<std::int64_t> backgroundTime_;
   double lastLabelUpdate_ = 0;
+  // The app clock of the walker's last showing, kept across visits: it comes once every
+  // `charge_helper_interval` seconds of app time, at once on an entry after a longer absence.
+  double lastHelperTime_ = 0;
   int stage_ = 1;
   // What the next watched video pays: "recover", "ticket" (a rose) or "love_path" (a candy).
   std::string pendingReward_;

@@ -5,6 +5,7 @@
 
 #include "App.hpp"
 #include "Controller/charge.hpp"
+#include "Controller/shop.hpp"
 
 namespace game {
 
@@ -140,8 +141,7 @@ void play::tapped(const std::string& value) {
   else if (value == "video") videoOffer();
   else if (value == "menu") app_.sceneFlow.openOverlay(scenes::profile, {0, {{"current", name()}}});
   else if (value == "recover") openRecover();
-  // The shop sells candies and roses.
-  else dprint(app_.print, "play: no flow behind", value);
+  else if (value == "purchase") openShop(app_);
 }
 
 void play::openRecover() {
@@ -176,7 +176,7 @@ void play::missionTapped() {
                                 c.charm_name + "：あと" + std::to_string(static_cast<long long>(diff));
     app_.rt.native.showAlert(title, message, {"チャージ", "アイテムでクリア", "閉じる"}, visit()->guard([this](int button) {
       if (button == 1) app_.sceneFlow.changeScene(scenes::charge);
-      else if (button == 2) dprint(app_.print, "play: the shop is not open yet");
+      else if (button == 2) openShop(app_);
     }));
     return;
   }

@@ -2,8 +2,8 @@
 // The home scene, the hub between readings: a reading costs one ready candy; a mission of the
 // stage covers the story button until enough charm points are collected; at stage 14 the story
 // button first asks which ending the player has earned. It also shows the hero's reaction to the
-// last confirmed choice, asks for a review at stage 4, and the tab bar leads to the tap game and
-// the album.
+// last confirmed choice, asks for a review at stage 4, and the tab bar leads to the tap game, the
+// album and the shop.
 #include <memory>
 
 #include "Controller/scene_base.hpp"

@@ -2,10 +2,12 @@
 
 #include "Controller/album.hpp"
 #include "Controller/album_list.hpp"
+#include "Controller/bonus.hpp"
 #include "Controller/charge.hpp"
 #include "Controller/play.hpp"
 #include "Controller/profile.hpp"
 #include "Controller/screen.hpp"
+#include "Controller/shop.hpp"
 #include "Controller/start.hpp"
 #include "Controller/still.hpp"
 
@@ -24,8 +26,9 @@ struct Row {
 
 constexpr Row kTable[] = {
     {start, make<game::start>},   {screen, make<game::screen>},         {play, make<game::play>},
-    {charge, make<game::charge>}, {album, make<game::album>},           {album_list, make<game::album_list>},
-    {still, make<game::still>},   {profile, make<game::profile>},
+    {charge, make<game::charge>}, {bonus, make<game::bonus>},           {album, make<game::album>},
+    {album_list, make<game::album_list>}, {still, make<game::still>},   {profile, make<game::profile>},
+    {shop, make<game::shop>},
 };
 }  // namespace
 

@@ -73,13 +73,17 @@ void sound::stop_roulette(double ms) {
   const platform::ChannelHandle channel = roulette_player;
   if (!audio_.isPlaying(channel)) return;
   roulette_player = 0;
+  rouletteFading_ = channel;
   const int fadeMs = static_cast<int>(ms * 0.6);
-  // The timer holds the audio, which outlives the game, rather than this controller, and runs
-  // its course whatever is shown meanwhile.
-  timers_
-      .performWithDelay(ms * 0.4,
-                        [&audio = audio_, channel, fadeMs](const platform::Timers::Fired&) { audio.fadeOut(channel, fadeMs); })
-      .release();
+  rouletteFade_ = timers_.performWithDelay(
+      ms * 0.4, [this, channel, fadeMs](const platform::Timers::Fired&) { audio_.fadeOut(channel, fadeMs); });
+}
+
+void sound::halt_roulette() {
+  rouletteFade_.disconnect();
+  stop(roulette_player);
+  stop(rouletteFading_);
+  roulette_player = rouletteFading_ = 0;
 }
 
 }  // namespace game

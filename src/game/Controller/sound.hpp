@@ -57,6 +57,9 @@ class sound {
   // Lets the roulette loop play on for 40 % of `ms`, then fades it out over the rest; the slot is
   // free at once.
   void stop_roulette(double ms);
+  // Silences the roulette loop at once, also one that `stop_roulette` is letting fade, so that
+  // nothing of it follows the player out of the roulette.
+  void halt_roulette();
 
  private:
   platform::SoundHandle load(const std::string& relativePath);
@@ -68,6 +71,8 @@ class sound {
   bool simulator_;
   std::map<std::string, platform::SoundHandle, std::less<>> bank_;
   std::map<std::string, platform::SoundHandle> music_;
+  platform::ChannelHandle rouletteFading_ = 0;  // the roulette loop `stop_roulette` let go
+  platform::Connection rouletteFade_;           // its fade, waiting for the 40 %
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "Controller/start.hpp"
 
 #include "App.hpp"
+#include "View/shop_view.hpp"
 
 namespace game {
 
@@ -104,8 +105,12 @@ void start::settingsArrived(const Event& e) {
   const json& wall = e["result"];
   // Present and neither false nor null: a number, even 0, counts.
   app_.flags.isDeveloped = !wall.is_null() && wall != false;
-  if (app_.flags.isDeveloped) app_.ads.show("interstitial");
-  else app_.review.prepare();
+  if (app_.flags.isDeveloped) {
+    app_.ads.show("interstitial");
+  } else {
+    app_.review.prepare();
+    shop_view::prepare(app_);
+  }
   app_.share_data = e["share"];
   goOn();
 }

@@ -88,8 +88,23 @@ std::shared_ptr<platform::Rect> newShade(App& app, platform::Group* parent, plat
   return shade;
 }
 
+platform::Connection frameLoop(platform::Runtime& rt, const platform::ObjectPtr& first,
+                               const platform::ObjectPtr& second, double ms) {
+  first->isVisible = true;
+  second->isVisible = false;
+  return rt.timers.performWithDelay(
+      ms,
+      [a = platform::WeakObject(first), b = platform::WeakObject(second)](const platform::Timers::Fired&) {
+        auto one = a.lock(), other = b.lock();
+        if (!one || !other) return;
+        one->isVisible = !one->isVisible;
+        other->isVisible = !one->isVisible;
+      },
+      0);
+}
+
 platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
-                                  platform::easing::Fn ease, bool fadeIn) {
+                                  platform::easing::Fn ease, bool fadeIn, std::function<void()> opened) {
   obj->setReferencePoint(platform::ReferencePoint::Center);
   obj->yScale = 0.1f;
   platform::Tween t;
@@ -100,6 +115,7 @@ platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectP
     obj->alpha = 0;
     t.alpha = 255.f;
   }
+  if (opened) t.onComplete = [opened = std::move(opened)](platform::DisplayObject&) { opened(); };
   return rt.transitions.to(obj, std::move(t));
 }
 

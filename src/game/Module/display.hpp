@@ -43,10 +43,11 @@ std::shared_ptr<platform::Rect> newShade(App& app, platform::Group* parent, plat
                                          platform::easing::Fn ease = platform::easing::linear);
 
 // Panels open by growing from a tenth of their height (with `fadeIn`, also from transparent)
-// and close by shrinking back to it while fading out, then `done` runs. The tween lasts while the
-// connection does.
+// and close by shrinking back to it while fading out, then `done` runs (an opening's `opened`
+// once it stands at full size). The tween lasts while the connection does.
 platform::Connection openFromThin(platform::Runtime& rt, const platform::ObjectPtr& obj, double ms,
-                                  platform::easing::Fn ease = platform::easing::linear, bool fadeIn = false);
+                                  platform::easing::Fn ease = platform::easing::linear, bool fadeIn = false,
+                                  std::function<void()> opened = {});
 platform::Connection closeToThin(platform::Runtime& rt, const platform::ObjectPtr& obj, std::function<void()> done);
 // Takes an overlay away: its backdrop (if any) fades out while its panel closes, then the whole
 // group goes; at once when `animate` is false. The closing runs on by itself: it touches only the
@@ -57,6 +58,11 @@ void dismiss(platform::Runtime& rt, const platform::ObjectPtr& group, const plat
 // once, and the three are forgotten (the pictures go after the animation).
 void closeOverlay(platform::Runtime& rt, platform::Connections& held, std::shared_ptr<platform::Group>& group,
                   std::shared_ptr<platform::Rect>& backdrop, std::shared_ptr<platform::Group>& panel, bool animate);
+
+// Two frames of a figure taking turns: `first` shows alone now, then the two swap every `ms`
+// for as long as the connection lasts (or until either picture goes).
+platform::Connection frameLoop(platform::Runtime& rt, const platform::ObjectPtr& first,
+                               const platform::ObjectPtr& second, double ms);
 
 struct SentenceOptions {
   std::string text;

@@ -31,16 +31,16 @@ std::string Print::toText(const json& j) {
   return maskTokens(j).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void Print::line(const std::source_location& where, const std::vector<std::string>& fields) {
+void Print::line(const SourcePlace& where, const std::vector<std::string>& fields) {
   if (!enabled_) return;
-  std::string out = std::filesystem::path(where.file_name()).filename().string() + ":" + std::to_string(where.line()) + ":";
+  std::string out = std::filesystem::path(where.file).filename().string() + ":" + std::to_string(where.line) + ":";
   for (std::size_t i = 0; i < 9; ++i) out += "\t" + (i < fields.size() ? fields[i] : std::string());
   *out_ << out << '\n';
 }
 
-void Print::table(const std::source_location& where, const json& t) {
+void Print::table(const SourcePlace& where, const json& t) {
   if (!enabled_) return;
-  *out_ << std::filesystem::path(where.file_name()).filename().string() << ":" << where.line() << ":\n";
+  *out_ << std::filesystem::path(where.file).filename().string() << ":" << where.line << ":\n";
   dump(t, "### ");
   out_->flush();
 }

@@ -4,7 +4,6 @@
 // dumped key by key. A `token` never prints: its value shows as "***".
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -14,6 +13,14 @@ namespace game {
 
 using json = nlohmann::json;
 
+// Where a debug line was written. The compiler's built-ins fill it at the call, as
+// std::source_location would; they also work where a compiler's library lacks that type.
+struct SourcePlace {
+  const char* file;
+  unsigned line;
+  static SourcePlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) { return {file, line}; }
+};
+
 // A copy of `value` with every `token` entry, at any depth, replaced by "***".
 json maskTokens(const json& value);
 
@@ -21,8 +28,8 @@ class Print {
  public:
   explicit Print(bool enabled, std::ostream& out = std::cerr) : enabled_(enabled), out_(&out) {}
   bool enabled() const { return enabled_; }
-  void line(const std::source_location& where, const std::vector<std::string>& fields);
-  void table(const std::source_location& where, const json& t);
+  void line(const SourcePlace& where, const std::vector<std::string>& fields);
+  void table(const SourcePlace& where, const json& t);
 
   static std::string toText(std::string_view s) { return std::string(s); }
   static std::string toText(const std::string& s) { return s; }
@@ -44,7 +51,7 @@ class Print {
 // dprint(app.print, "deleteDocument: file removed", name);  dprint(app.print, someTable);
 template <class... Args>
 struct dprint {
-  dprint(Print& p, const Args&... args, std::source_location where = std::source_location::current()) {
+  dprint(Print& p, const Args&... args, SourcePlace where = SourcePlace::current()) {
     if (!p.enabled()) return;
     if constexpr (sizeof...(Args) >= 1) {
       if (firstIsTable(args...)) {

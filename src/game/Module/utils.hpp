@@ -1,5 +1,6 @@
 #pragma once
 // Small text functions shared by every scene.
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,6 +36,8 @@ double numberOf(const nlohmann::json& record, const char* key, double fallback =
 
 // Minutes (modulo 60) and seconds: 65 gives "1:05", 3605 gives "0:05".
 std::string changeSeconds(long long seconds);
+// The local time of a moment as "%Y%m%d%H%M%S", which names a timestamped reward.
+std::string localStamp(std::int64_t epochSeconds);
 // Form encoding: each line break (CR LF, CR or LF) becomes "%0D%0A", ASCII letters and digits
 // stay, spaces become "+", every other byte becomes "%" and two upper-case hex digits.
 std::string url_encode(std::string_view text);

@@ -135,12 +135,12 @@ void ads::playVideo() {
     closeVideo();
     return true;
   });
-  const auto seconds = static_cast<int>(kVideoMs / 1000);
+  const int seconds = static_cast<int>(kVideoMs) / 1000;
   count->setText("動画の再生中… あと" + std::to_string(seconds) + "秒");
   app_.rt.trace.line("ads video rewardedVideo");
   videoHeld_ += app_.rt.timers.performWithDelay(
       1000,
-      [this, count, seconds](const platform::Timers::Fired& f) {
+      [this, count](const platform::Timers::Fired& f) {
         const int left = seconds - f.count;
         if (left > 0) return count->setText("動画の再生中… あと" + std::to_string(left) + "秒");
         watched_ = true;
@@ -162,6 +162,11 @@ void ads::closeVideo() {
 void ads::remove(const std::string& placement, const json&) {
   if (placement.empty()) fatal("Fatal error : not found type");
   showing_ads.erase(placement);
+}
+
+void ads::prepare(const std::string& placement) {
+  if (placement.empty()) fatal("Fatal error : not found type");
+  app_.rt.trace.line("ads prepare " + placement);
 }
 
 void ads::hide(const std::string& except) {

@@ -48,6 +48,10 @@ class ads : public EventObject {
   const std::shared_ptr<platform::Group>& videoCard() const { return video_; }
   static constexpr double kVideoMs = 5000;  // how long the stand-in video plays
   void remove(const std::string& placement, const json& option = json::object());
+  // Asks the placement's service to load it ahead of time, as a scene does with "rewardedVideo"
+  // after each "closed". The desktop's stand-in video needs no loading: the call is traced
+  // ("ads prepare PLACEMENT").
+  void prepare(const std::string& placement);
   // Moves every showing placement but `except` out of view (into `hidden`), so that a panel over
   // the scene is not covered by them; `display` brings them back. The desktop draws no
   // placement, so only the table changes.

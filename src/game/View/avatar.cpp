@@ -1,5 +1,7 @@
 #include "View/avatar.hpp"
 
+#include <utility>
+
 #include "App.hpp"
 #include "Module/display.hpp"
 
@@ -37,6 +39,7 @@ std::shared_ptr<platform::Group> avatar::create(platform::Group& parent, const j
   }
   closed_->isVisible = false;
   status_ = "alive";
+  stoppedCycle_ = false;
   group_->isVisible = false;
   held_ += app_.rt.timers.performWithDelay(kAppearMs, [this](const platform::Timers::Fired&) {
     group_->isVisible = true;
@@ -95,11 +98,9 @@ void avatar::say(const std::string& text) {
 
 void avatar::comment() {
   commentStep();
-  cycleTicks_ = 0;
   cycle_ = app_.rt.timers.performWithDelay(
       1000,
       [this](const platform::Timers::Fired& f) {
-        cycleTicks_ = f.count;
         if (f.count % static_cast<int>(kCommentEvery) == 0) commentStep();
       },
       0);
@@ -124,10 +125,17 @@ void avatar::tapToComment() {
 
 void avatar::stopComment() {
   destroyComment();
-  if (cycleTicks_ > 0) {
-    status_ = "dead";
-    cycle_.disconnect();
-  }
+  // Ended at once, first tick or not: no bubble comes up under the panel.
+  stoppedCycle_ = cycle_.connected();
+  if (!stoppedCycle_) return;
+  status_ = "dead";
+  cycle_.disconnect();
+}
+
+void avatar::resumeComment() {
+  if (!std::exchange(stoppedCycle_, false) || !group_ || group_->removed()) return;
+  status_ = "alive";
+  comment();
 }
 
 void avatar::destroyComment() {

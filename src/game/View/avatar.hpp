@@ -28,7 +28,10 @@ class avatar : public EventObject {
   void comment();
   void tapToComment();
   void tapToVoice();
+  // Takes the bubble away and ends the comment cycle (a panel over the scene); `resumeComment`
+  // starts it again if it was running.
   void stopComment();
+  void resumeComment();
   void destroyComment();
   void destroy();
   bool alive() const { return status_ == "alive"; }
@@ -49,7 +52,7 @@ class avatar : public EventObject {
   // comment chains, each the step now running.
   platform::Connections held_;
   platform::Connection float_, blink_, grow_, cycle_;
-  int cycleTicks_ = 0;
+  bool stoppedCycle_ = false;  // a cycle was running when the comments were stopped
 };
 
 }  // namespace game

@@ -46,6 +46,7 @@ void charge_view::create(platform::Group& parent) {
   bg->blocksTouches = true;
   field_ = display.newGroup(group_.get());
   helperLayer_ = display.newGroup(group_.get());
+  helper_ = app_.helper.make();
 
   const float d = app_.user_model.num("is_block", 0) == 0 ? -30 : -70;
   addButton("Images/charge/video.png", "video", 70, H - 380);
@@ -120,6 +121,7 @@ void charge_view::destroy() {
   held_.clear();
   app_.rt.physics.stop();
   footer_.reset();
+  helper_.reset();
   group_->removeSelf();
   group_.reset();
   field_.reset();
@@ -268,7 +270,7 @@ void charge_view::chainFrom(const std::string& key) {
     chained_ = true;
     held_ += app_.rt.timers.performWithDelay(
         kChainDelayMs,
-        [this, other](const platform::Timers::Fired&) {
+        [this, other = other](const platform::Timers::Fired&) {
           auto found = icons_.find(other);
           if (found == icons_.end() || found->second.collected) return;
           dispatchEvent({kTouchEvent, {{"value", other}, {"params", found->second.icon->params}}});
@@ -298,6 +300,19 @@ void charge_view::showItem(double value) {
 
 void charge_view::setRouletteLabel(const std::string& text) {
   if (rouletteLabel_) rouletteLabel_->setText(text);
+}
+
+bool charge_view::snapshot(const std::filesystem::path& file) {
+  // Only the screen: the walls reach far beyond it.
+  return group_ && app_.rt.capture(*group_, file, {.background = {255, 255, 255, 255}, .screenOnly = true});
+}
+
+void charge_view::showHelper() {
+  if (helper_) helper_->show(*helperLayer_);
+}
+
+void charge_view::removeHelper() {
+  if (helper_) helper_->hide();
 }
 
 

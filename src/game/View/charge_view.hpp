@@ -2,10 +2,12 @@
 // The tap game's screen: a field closed by invisible walls on which charge icons drift and
 // bounce with no gravity, the buttons around it, the charm and rose counters, the roulette
 // label and the tab bar. Touching an icon and lifting the finger over it asks to collect it.
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "Controller/helper.hpp"
 #include "Module/number.hpp"
 #include "Module/object.hpp"
 #include "View/doll.hpp"
@@ -49,6 +51,12 @@ class charge_view : public EventObject {
   void showCharm(double value);
   void showItem(double value);
   void setRouletteLabel(const std::string& text);
+  // Saves the screen as the view draws it (on white, at full resolution) for the roulette to
+  // show under its popup; false when it could not be written.
+  bool snapshot(const std::filesystem::path& file);
+  // The helper walker in its layer over the field: shown unless it already is, and removed.
+  void showHelper();
+  void removeHelper();
 
  private:
   struct Icon {
@@ -71,6 +79,7 @@ class charge_view : public EventObject {
   std::unique_ptr<Digits> charm_, item_;
   std::shared_ptr<platform::Text> rouletteLabel_;
   std::unique_ptr<footer::Instance> footer_;
+  std::unique_ptr<helper::Instance> helper_;
   bool chained_ = false;  // one touch collects at most one extra icon
   platform::Connections held_;
 };

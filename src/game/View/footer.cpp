@@ -1,6 +1,7 @@
 #include "View/footer.hpp"
 
 #include "App.hpp"
+#include "Controller/shop.hpp"
 #include "Module/display.hpp"
 
 namespace game {
@@ -74,11 +75,9 @@ void footer::go(const std::string& value, const std::string& here) {
   static const std::map<std::string, std::string> kScenes = {
       {"home", scenes::play}, {"charge", scenes::charge}, {"story", scenes::album}};
   if (value == "ads") return app_.rt.openURL(app_.config.urlBase + "store.php");
+  if (value == "shop") return openShop(app_);
   const auto scene = kScenes.find(value);
-  if (scene == kScenes.end()) {
-    dprint(app_.print, "footer: the shop is not there yet");
-    return;
-  }
+  if (scene == kScenes.end()) return;
   if (scene->second != here) app_.sceneFlow.changeScene(scene->second);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The tab bar at the bottom of the home scene and the tap game: home, charge, story, shop and
+// The tab bar at the bottom of the home scene, the tap game and the album: home, charge, story, shop and
 // the page of other apps. It only reports taps ("footer-tapEventListener" with `value`, on the
 // module, so every scene listening hears it); each scene decides what a tab does there. The
 // tab last tapped is remembered across footers and marked in each new one.
@@ -23,7 +23,7 @@ class footer : public EventObject {
   explicit footer(App& app) : app_(app) {}
   std::string remembered = "home";
   // What a tab does in any scene that shows the bar: the scene it names (nothing when that is
-  // `here`, the scene already shown), or the page of other apps.
+  // `here`, the scene already shown), the shop over the scene, or the page of other apps.
   void go(const std::string& value, const std::string& here);
 
   class Instance {

@@ -55,16 +55,7 @@ void play_view::create(platform::Group& parent) {
     g->isHitTestable = false;
   }
   glow2->rotation = 90;
-  glow2->isVisible = false;
-  held_ += app_.rt.timers.performWithDelay(
-      kGlowMs,
-      [w1 = platform::WeakObject(glow1), w2 = platform::WeakObject(glow2)](const platform::Timers::Fired&) {
-        auto a = w1.lock(), b = w2.lock();
-        if (!a || !b) return;
-        a->isVisible = !a->isVisible;
-        b->isVisible = !a->isVisible;
-      },
-      0);
+  held_ += frameLoop(app_.rt, glow1, glow2, kGlowMs);
   button("Images/play/story.png", "story", sx, sy);
   mission_ = button("Images/play/mission.png", "mission", sx, sy);
   mission_->isVisible = false;

@@ -11,6 +11,7 @@ namespace {
 constexpr float kRows[] = {282, 366, 452, 536, 620};
 constexpr float kValueRight = 240;  // from the card's centre
 constexpr float kNameX = 360, kNameY = 150;  // the name field's middle, from the card's top left
+constexpr float kFigureFeet = 620;            // from the card's top
 
 std::string whole(double v) { return std::to_string(static_cast<long long>(v)); }
 
@@ -47,12 +48,16 @@ void profile_view::create(platform::Group& parent) {
     text->x = kValueRight - text->width() / 2;
     text->y = top + kRows[i];
   }
-  // Her figure from the tap game, turned to face the values.
-  auto figure = newImage(app_, card_.get(), "Images/charge/player/1/1.png");
-  figure->x = left + 145;
-  figure->y = top + 500;
-  figure->xScale = -1.6f;
-  figure->yScale = 1.6f;
+  // Her figure from the tap game, idling in place, turned to face the values.
+  auto stand = display.newGroup(card_.get());
+  stand->x = left + 145;
+  stand->y = top + kFigureFeet;
+  stand->xScale = stand->yScale = 1.6f;
+  figure_ = std::make_unique<charge_avatar>(app_);
+  auto figure = figure_->create(*stand);
+  figure_->cancel();
+  figure->x = figure->y = 0;
+  figure->xScale = -1;
   auto back = newHitArea(app_, card_.get(), -left - 100, top, 100, 100, "back");
   for (const auto& [area, value] : {std::pair{name, "name"}, std::pair{back, "back"}}) {
     held_ += area->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
@@ -80,6 +85,7 @@ void profile_view::update_name() {
 
 void profile_view::destroy(bool animate) {
   if (!group_) return;
+  figure_.reset();
   closeOverlay(app_.rt, held_, group_, backdrop_, card_, animate);
   name_.reset();
 }

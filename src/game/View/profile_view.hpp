@@ -4,6 +4,7 @@
 // "name" or "back".
 #include <memory>
 
+#include "Controller/charge_avatar.hpp"
 #include "Module/object.hpp"
 #include "platform/Connection.hpp"
 #include "platform/Display.hpp"
@@ -31,6 +32,7 @@ class profile_view : public EventObject {
   std::shared_ptr<platform::Group> group_, card_;
   std::shared_ptr<platform::Rect> backdrop_;
   std::shared_ptr<platform::Text> name_;
+  std::unique_ptr<charge_avatar> figure_;
   platform::Connections held_;
 };
 

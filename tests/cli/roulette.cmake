@@ -1,0 +1,28 @@
+# Plays roulette.txt headless for a returning player and checks the trace (the roulette opened
+# from the tap game, one prize paid, the wait told, the way back), the tap game's snapshot and
+# the spin's time in the record.
+include(${CMAKE_CURRENT_LIST_DIR}/play_script.cmake)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/docs ${WORK}/tmp ${WORK}/shots)
+file(WRITE ${WORK}/docs/playerInfo.txt [[{"prologue":1,"tutorial":8,"first_name":"花子","last_name":"山田"}]])
+play_script(3)
+expect_in_trace("${out}" "scene Controller.bonus" "ads video rewardedVideo" "alert answered \"\" 1 \"PLAY\""
+                "sound play roulette.mp3 -1" "sound fade roulette.mp3" "次のルーレットは4分")
+string(REGEX MATCHALL "alert shown \"\" \"(キャンディを1個|経験値を[0-9]+|薔薇を|レア遭遇力が[0-9]+)" prizes "${out}")
+list(LENGTH prizes paid)
+if(NOT paid EQUAL 1)
+  message(FATAL_ERROR "${paid} prizes paid, expected one:\n${out}")
+endif()
+string(REGEX MATCH "scene Controller.bonus.*scene Controller.charge" back "${out}")
+if(back STREQUAL "")
+  message(FATAL_ERROR "the roulette did not lead back to the tap game:\n${out}")
+endif()
+file(READ ${WORK}/tmp/charge.jpg magic LIMIT 3 HEX)
+if(NOT magic STREQUAL "ffd8ff")
+  message(FATAL_ERROR "tmp/charge.jpg is no JPEG (${magic})")
+endif()
+file(READ ${WORK}/docs/playerInfo.txt record)
+string(JSON spun GET "${record}" roulette_time)
+if(spun LESS_EQUAL 0)
+  message(FATAL_ERROR "playerInfo.txt holds no spin: ${record}")
+endif()
