@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "game/App.hpp"
 #include "server/Server.hpp"
 #include "server/Shipped.hpp"
 #include "game/Module/fatal.hpp"
+#include "game/Module/invariants.hpp"
 #include "platform/Runtime.hpp"
 #include "platform/ScriptDriver.hpp"
 #include "platform/headless/Headless.hpp"
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr double kDefaultHeadlessSeconds = 3;
+// The monkey draws its actions apart from the game's generators, from the same seed.
+constexpr std::uint64_t kMonkeyStream = 0x6d6f6e6b6579;
 
 // A shipped folder beside the program (installed or in the build tree), else where the build put it.
 std::filesystem::path shippedOr(std::string_view name, const char* built) {
@@ -89,6 +93,8 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
   platform::Headless headless(rt);
   platform::ScriptDriver driver(rt, headless);
   if (!loadScript(driver, s)) return 2;
+  std::optional<game::Invariants> checks;
+  if (s.monkey) checks.emplace(app);
   app.run();
   if (s.firstFrameExit) {
     headless.frame();
@@ -98,6 +104,12 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
     return 0;
   }
   if (!playScript(driver, s)) return 1;
+  if (checks) {
+    platform::Monkey monkey(rt, headless, s.seed.value_or(0) ^ kMonkeyStream, [&checks] { return checks->failures(); });
+    const auto report = monkey.run(*s.monkey);
+    std::cout << monkey.summary(report) << std::flush;
+    return report.failures.empty() ? 0 : 1;
+  }
   const double total = s.seconds ? *s.seconds * 1000 : (s.script.empty() ? kDefaultHeadlessSeconds * 1000 : 0);
   if (headless.elapsed() < total) headless.advance(total - headless.elapsed());
   if (!s.screenshot.empty() && !headless.screenshot(s.screenshot)) {

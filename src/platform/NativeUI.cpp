@@ -26,6 +26,13 @@ std::shared_ptr<TextField> NativeUI::findTextField(const std::string& value) con
   return nullptr;
 }
 
+std::vector<std::shared_ptr<TextField>> NativeUI::shownTextFields() const {
+  std::vector<std::shared_ptr<TextField>> out;
+  for (const auto& f : fields_)
+    if (f->isVisible() && !f->removed()) out.push_back(f);
+  return out;
+}
+
 void NativeUI::focusTextField(TextField* field) {
   auto current = focused_.lock();
   if (current.get() == field || (field && (field->removed() || !field->isVisible()))) return;

@@ -36,6 +36,8 @@ class NativeUI {
   std::shared_ptr<TextField> newTextField(float cx, float cy, float w, float h);
   // The topmost shown field carrying `value`, or null.
   std::shared_ptr<TextField> findTextField(const std::string& value) const;
+  // Every shown field, bottom first.
+  std::vector<std::shared_ptr<TextField>> shownTextFields() const;
   // The field being edited, or null; at most one is.
   TextField* focusedTextField() const { return focused_.lock().get(); }
   // Ends the current field's editing (Ended) and begins `field`'s (Began); null only ends it.

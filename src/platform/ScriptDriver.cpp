@@ -74,6 +74,18 @@ bool number(const std::string& s, double& out) {
 }
 }  // namespace
 
+void typeLikeAPlayer(Runtime& rt, TextField& field, const std::string& text) {
+  // Held while it types: a listener may remove the field.
+  const auto keep = field.shared_from_this();
+  rt.native.focusTextField(&field);
+  while (field.focused() && !field.text().empty()) field.deleteBackward();
+  for (const std::string& ch : utf8::split(text)) {
+    if (!field.focused()) break;
+    field.insertText(ch);
+  }
+  if (field.focused()) rt.native.focusTextField(nullptr);
+}
+
 std::string ScriptDriver::where(const Command& c) const { return source_ + ":" + std::to_string(c.line) + ": "; }
 
 std::optional<std::string> ScriptDriver::load(const std::string& text, const std::string& sourceName) {
@@ -198,16 +210,7 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     if (rt_.native.alertOpen()) return where(c) + "type: an alert is open (\"" + rt_.native.topAlertTitle() + "\")";
     auto field = rt_.native.findTextField(c.args[0]);
     if (!field) return where(c) + "no text field carrying \"" + c.args[0] + "\"";
-    // Like a player: editing begins, what the field held is deleted, the text goes in one
-    // character at a time, then editing ends. The game may take the field away or end its
-    // editing from a listener at any point.
-    rt_.native.focusTextField(field.get());
-    while (field->focused() && !field->text().empty()) field->deleteBackward();
-    for (const std::string& ch : utf8::split(c.args[1])) {
-      if (!field->focused()) break;
-      field->insertText(ch);
-    }
-    if (field->focused()) rt_.native.focusTextField(nullptr);
+    typeLikeAPlayer(rt_, *field, c.args[1]);
   } else if (op == "kill") {
     // The process ends at once, as killed from outside: nothing is saved or closed. Only what the
     // trace printed so far is flushed, so that the run can still be read.
@@ -230,6 +233,161 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
       return where(c) + "expected alert \"" + c.args[0] + "\", showing \"" + rt_.native.topAlertTitle() + "\"";
   }
   return std::nullopt;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kRecentActions = 25;
+
+// Every control a touch could reach on screen: shown (or hit-testable) objects carrying
+// listeners, with where they lie within the screen.
+void controls(const ObjectPtr& obj, Bounds screen, std::vector<std::pair<ObjectPtr, Bounds>>& out) {
+  if (obj->removed() || ((!obj->isVisible || obj->alpha <= 0) && !obj->isHitTestable)) return;
+  if (obj->kind() == Kind::Group)
+    for (const auto& child : static_cast<Group&>(*obj).children()) controls(child, screen, out);
+  if (!obj->hasListeners()) return;
+  Bounds b = obj->contentBounds();
+  b = {std::max(b.xMin, screen.xMin), std::max(b.yMin, screen.yMin), std::min(b.xMax, screen.xMax),
+       std::min(b.yMax, screen.yMax)};
+  if (b.xMin < b.xMax && b.yMin < b.yMax) out.emplace_back(obj, b);
+}
+
+std::string at(float x, float y) { return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)); }
+
+// What players type, and what they should not: names, nothing, too much, control characters,
+// emoji, quotes and markup.
+const char* const kTexts[] = {"みさき", "青葉", "", "とてもとてもとても長い名前のヒロイン", "a\tb\nc\x01",
+                              "🌸🌸", "'\"; DROP TABLE user;--", "<b>@first_name</b>", "   ", "１２３４５６７８９"};
+
+}  // namespace
+
+Monkey::Report Monkey::run(long actions) {
+  Report report;
+  const auto seen = [&] {
+    report.scenes.insert(rt_.scenes.currentName().empty() ? "(none)" : rt_.scenes.currentName());
+    if (!rt_.scenes.overlayName().empty()) report.scenes.insert(rt_.scenes.overlayName());
+  };
+  seen();
+  for (long i = 0; i < actions && !rt_.exitRequested(); ++i) {
+    std::string what;
+    try {
+      what = act();
+    } catch (const std::exception& e) {
+      remember("(threw)");
+      report.failures.push_back("action " + std::to_string(i + 1) + ": exception: " + e.what());
+      report.actions = i + 1;
+      return report;
+    }
+    remember(what);
+    report.actions = i + 1;
+    seen();
+    const auto failed = check_();
+    for (const std::string& f : failed) report.failures.push_back("action " + std::to_string(i + 1) + ": " + f);
+    if (!failed.empty()) return report;
+  }
+  return report;
+}
+
+std::string Monkey::summary(const Report& report) const {
+  std::string out = "monkey actions " + std::to_string(report.actions) + "\nmonkey scenes";
+  for (const std::string& s : report.scenes) out += " " + s;
+  out += "\nmonkey invariant failures " + std::to_string(report.failures.size()) + "\n";
+  for (const std::string& f : report.failures) out += "monkey failure " + f + "\n";
+  if (!report.failures.empty())
+    for (const std::string& a : recent_) out += "monkey before it: " + a + "\n";
+  return out;
+}
+
+void Monkey::remember(std::string what) {
+  recent_.push_back(std::move(what));
+  if (recent_.size() > kRecentActions) recent_.pop_front();
+}
+
+std::pair<float, float> Monkey::anywhere() {
+  return {static_cast<float>(random_.uniform() * rt_.display.width()),
+          static_cast<float>(random_.uniform() * rt_.display.height())};
+}
+
+std::string Monkey::act() {
+  if (rt_.native.alertOpen() && random_.uniform() < 0.75) {
+    const auto buttons = rt_.native.topAlertButtons();
+    const int n = static_cast<int>(random_.range(1, std::max<long long>(1, static_cast<long long>(buttons.size()))));
+    const std::string title = rt_.native.topAlertTitle();
+    rt_.native.answerAlert(n);
+    host_.advance(static_cast<double>(random_.range(50, 800)));
+    return "alert " + std::to_string(n) + " (" + title + ")";
+  }
+  const double r = random_.uniform();
+  if (r < 0.45) return tapSomething();
+  if (r < 0.55) {
+    const auto [x, y] = anywhere();
+    rt_.pointerDown(x, y);
+    rt_.pointerUp(x, y);
+    host_.advance(static_cast<double>(random_.range(50, 800)));
+    return "tap " + at(x, y);
+  }
+  if (r < 0.63) return drag();
+  if (r < 0.68) return type();
+  if (r < 0.72) {
+    const double away = static_cast<double>(random_.range(100, 20000));
+    rt_.suspend();
+    host_.advance(away);
+    rt_.resume();
+    host_.advance(100);
+    return "suspend, resume after " + std::to_string(static_cast<long>(away)) + " ms";
+  }
+  return wait();
+}
+
+std::string Monkey::tapSomething() {
+  std::vector<std::pair<ObjectPtr, Bounds>> found;
+  const Bounds screen{0, 0, rt_.display.width(), rt_.display.height()};
+  controls(rt_.native.layer(), screen, found);
+  if (!rt_.native.capturesInput()) controls(rt_.display.stagePtr(), screen, found);
+  if (found.empty()) return wait();
+  const auto& [obj, b] = found[static_cast<std::size_t>(random_.range(0, static_cast<long long>(found.size()) - 1))];
+  const float x = b.xMin + static_cast<float>(random_.uniform()) * (b.xMax - b.xMin);
+  const float y = b.yMin + static_cast<float>(random_.uniform()) * (b.yMax - b.yMin);
+  const std::string what = "tapcontrol " + (obj->value.empty() ? std::string("(no value)") : obj->value) + " at " + at(x, y);
+  rt_.pointerDown(x, y);
+  rt_.pointerUp(x, y);
+  host_.advance(static_cast<double>(random_.range(50, 800)));
+  return what;
+}
+
+std::string Monkey::drag() {
+  const auto [x0, y0] = anywhere();
+  const auto [x1, y1] = anywhere();
+  constexpr int kSteps = 6;
+  rt_.pointerDown(x0, y0);
+  for (int i = 1; i <= kSteps; ++i) {
+    host_.advance(40);
+    rt_.pointerMove(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+  }
+  rt_.pointerUp(x1, y1);
+  host_.advance(static_cast<double>(random_.range(50, 800)));
+  return "drag " + at(x0, y0) + " to " + at(x1, y1);
+}
+
+std::string Monkey::type() {
+  const auto fields = rt_.native.shownTextFields();
+  if (fields.empty() || rt_.native.alertOpen()) return tapSomething();
+  const auto& field = fields[static_cast<std::size_t>(random_.range(0, static_cast<long long>(fields.size()) - 1))];
+  const std::string text = kTexts[random_.range(0, std::size(kTexts) - 1)];
+  typeLikeAPlayer(rt_, *field, text);
+  host_.advance(static_cast<double>(random_.range(50, 800)));
+  return "type " + (field->value.empty() ? std::string("(field)") : field->value) + " " + nlohmann::json(text).dump();
+}
+
+std::string Monkey::wait() {
+  const double r = random_.uniform();
+  const long long ms = r < 0.7 ? random_.range(100, 3000) : r < 0.95 ? random_.range(3000, 15000) : random_.range(20000, 70000);
+  host_.advance(static_cast<double>(ms));
+  return "wait " + std::to_string(ms);
 }
 
 }  // namespace platform

@@ -2,14 +2,26 @@
 // Plays a scripted session: one command a line (wait, tap, drag, tapvalue, alert, type, suspend,
 // resume, shot, expect-scene, expect-alert, repeat … end, until-scene, until-file, kill), on the
 // headless backend in virtual time or in the window in real time.
+#include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "Random.hpp"
 
 namespace platform {
 
 class Runtime;
+class TextField;
+
+// Types into a shown field like a player: editing begins, what it held is deleted one character
+// at a time, the text goes in one character at a time, then editing ends. The game may take the
+// field away or end its editing from a listener at any point.
+void typeLikeAPlayer(Runtime& rt, TextField& field, const std::string& text);
 
 // What a script needs from the backend it runs on: time passing, and pictures of the screen.
 class ScriptHost {
@@ -48,6 +60,45 @@ class ScriptDriver {
   ScriptHost& host_;
   std::string source_;
   std::vector<Command> program_;
+};
+
+// Random play for finding faults: taps on the controls on screen and on empty space, drags,
+// answers to alerts (any button), text typed into shown fields, suspend and resume, and waits,
+// drawn from its own generator. After every action the game's checks run; what they report,
+// and any exception out of the game, is a failure.
+class Monkey {
+ public:
+  // The game's invariants: one line for each that does not hold, none when all do.
+  using Check = std::function<std::vector<std::string>()>;
+  struct Report {
+    long actions = 0;
+    std::set<std::string> scenes;       // scenes and overlays seen after an action
+    std::vector<std::string> failures;  // each with the action it followed
+  };
+
+  Monkey(Runtime& rt, ScriptHost& host, std::uint64_t seed, Check check)
+      : rt_(rt), host_(host), random_(seed), check_(std::move(check)) {}
+  // Plays `actions` actions, or until the first failure or an exit.
+  Report run(long actions);
+  // The report as lines for the console, with the last actions before the first failure.
+  std::string summary(const Report& report) const;
+
+ private:
+  // One action; returns what it did, for the log.
+  std::string act();
+  std::string tapSomething();
+  std::string drag();
+  std::string type();
+  std::string wait();
+  // A point on the screen.
+  std::pair<float, float> anywhere();
+  void remember(std::string what);
+
+  Runtime& rt_;
+  ScriptHost& host_;
+  Random random_;
+  Check check_;
+  std::deque<std::string> recent_;  // the last actions, for a failure's report
 };
 
 }  // namespace platform

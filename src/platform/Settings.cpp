@@ -123,7 +123,8 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
     } else if (a == "--first-frame-exit") {
       s.firstFrameExit = true;
     } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
-               a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings") {
+               a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings" ||
+               a == "--monkey") {
       auto v = next();
       if (!v) return a + " needs a value";
       try {
@@ -143,6 +144,11 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
           constexpr long long kLatest = 253402300799;  // the end of 9999: milliseconds and dates stay in range
           if (used != v->size() || epoch < 0 || epoch > kLatest) throw std::invalid_argument(*v);
           s.clock = epoch;
+        } else if (a == "--monkey") {
+          std::size_t used = 0;
+          const long actions = std::stol(*v, &used);
+          if (used != v->size() || actions < 0) throw std::invalid_argument(*v);
+          s.monkey = actions;
         }
       } catch (const std::exception&) {
         return a + ": not a number: " + *v;
@@ -159,6 +165,8 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
   }
   if (!s.headless && !s.screenshot.empty()) return "--screenshot needs --headless";
   if (!s.headless && s.clock) return "--clock needs --headless";
+  if (!s.headless && s.monkey) return "--monkey needs --headless";
+  if (s.monkey && !s.script.empty()) return "--monkey and --script do not go together";
   return std::nullopt;
 }
 
@@ -184,7 +192,7 @@ std::string usage() {
   return "usage: solvane [--headless [--screenshot PATH] [--seed N] [--clock EPOCH_SECONDS]]\n"
          "               [--seconds S] [--script FILE] [--trace]\n"
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
-         "               [--settings FILE] [--debug] [--first-frame-exit]\n";
+         "               [--settings FILE] [--debug] [--first-frame-exit] [--monkey N]\n";
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Controller/scene_base.hpp"
+#include "Module/seeded_list.hpp"
 #include "support/Fixture.hpp"
 
 using namespace game;
@@ -99,4 +100,88 @@ TEST_F(CorpusTest, DamagedSavedFilesNeitherCrashNorStopTheGame) {
     app->config.urlBase = "http://h/side/ternoka/solvane/";
     EXPECT_NO_THROW(play());
   }
+}
+
+// A damaged list keeps what its readable records had opened: the whole records of a list that
+// decodes, or the whole leading records of one cut off, each onto the shipped record at its
+// position when the ids agree. Carried fields only ever rise above the shipped values.
+TEST_F(CorpusTest, DamagedListsKeepWhatTheirReadableRecordsOpened) {
+  struct Expect {
+    std::size_t position;
+    const char* field;
+    int value;
+  };
+  struct Case {
+    const char* target;
+    const char* file;
+    std::vector<Expect> expect;
+  } cases[] = {
+      // Stage 0 is open with two short stories for everyone: a copy saying less lowers nothing.
+      {"story_data.txt", "truncated.json",
+       {{0, "unlock", 1}, {0, "ss_id", 2}, {1, "unlock", 1}, {1, "ss_id", 7}, {2, "ss_id", 3}, {3, "unlock", 0}}},
+      // Numeric text reads as numbers, a count beyond 10 is held at 10, a record with a field of
+      // the wrong type gives nothing.
+      {"story_data.txt", "wrong-shape.json",
+       {{1, "unlock", 1}, {1, "ss_id", 5}, {2, "unlock", 0}, {2, "ss_id", 0}, {4, "unlock", 1}, {4, "ss_id", 10}}},
+      // A record at the wrong position (its id says stage 5) is not taken for stage 0 or 5.
+      {"story_data.txt", "shifted.json", {{0, "ss_id", 2}, {1, "unlock", 1}, {1, "ss_id", 6}, {5, "unlock", 0}}},
+      // Cut off inside a text: the record it was in is lost, those before it are whole.
+      {"story_data.txt", "cut-in-text.json", {{0, "ss_id", 3}, {1, "unlock", 0}}},
+      {"story_data.txt", "wrong-types.json", {{0, "ss_id", 2}, {1, "unlock", 0}, {2, "unlock", 0}}},
+      {"still_data.txt", "truncated.json", {{0, "unlock", 1}, {1, "unlock", 1}, {2, "unlock", 0}}},
+      {"still_data.txt", "wrong-types.json", {{0, "unlock", 0}, {1, "unlock", 0}}},
+      // Doll 2's flag is no number; doll 3 lacks the fields it may lack.
+      {"doll_data.txt", "wrong-shape.json", {{0, "unlock", 1}, {1, "unlock", 0}, {2, "unlock", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + "/" + c.file);
+    fs::remove_all(documents());
+    fs::create_directories(documents());
+    const std::string damaged = readAll(kCorpus / "files" / c.target / c.file);
+    fs::copy_file(kCorpus / "files" / c.target / c.file, documents() / c.target);
+    const std::string target = c.target;
+    if (target == "story_data.txt") app->story_model.init();
+    if (target == "still_data.txt") app->still_model.init();
+    if (target == "doll_data.txt") app->doll_model.init(nullptr);
+    EXPECT_EQ(readAll(documents() / (target + ".bad")), damaged);
+    const json saved = json::parse(readAll(documents() / target), nullptr, false);
+    const json shipped = json::parse(readAll(fs::path(SOLVANE_TEST_RESOURCES) / "Json" /
+                                             (target.substr(0, target.size() - 4) + ".json")));
+    ASSERT_TRUE(saved.is_array());
+    ASSERT_EQ(saved.size(), shipped.size());
+    for (const Expect& e : c.expect) EXPECT_EQ(saved[e.position].value(e.field, -1), e.value) << e.position << " " << e.field;
+    // Everything but the carried fields is the shipped list's.
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      for (const auto& [field, value] : shipped[i].items()) {
+        if (field == "unlock" || field == "ss_id") continue;
+        EXPECT_EQ(saved[i][field], value) << i << " " << field;
+      }
+    }
+  }
+}
+
+// A copy whose records are all whole is the player's list as it stands, numeric text included.
+TEST_F(CorpusTest, AWholeListIsKeptAsItIs) {
+  const std::string whole = R"([{"id": 0, "unlock": 1, "ss_id": "4"}, {"id": 1, "unlock": "1", "ss_id": 1}])";
+  std::ofstream(documents() / "story_data.txt") << whole;
+  app->story_model.init();
+  EXPECT_EQ(app->story_model.data, json::parse(whole));
+  EXPECT_FALSE(fs::exists(documents() / "story_data.txt.bad"));
+}
+
+TEST(LeadingElements, TheWholeElementsBeforeTheDamage) {
+  struct Case {
+    const char* text;
+    json expect;
+  } cases[] = {
+      {R"([1, {"a": "x,]}\"["}, [2, 3]])", json::parse(R"([1, {"a": "x,]}\"["}, [2, 3]])")},
+      {R"( [ {"a": 1} , {"b": )", json::parse(R"([{"a": 1}])")},
+      {R"([{"a": 1}, {"b": 2})", json::parse(R"([{"a": 1}, {"b": 2}])")},
+      {R"([{"a": 1}, nul, {"c": 3}])", json::parse(R"([{"a": 1}])")},
+      {R"([{"a": "\)", json::array()},
+      {R"({"a": [1, 2]})", json::array()},
+      {"", json::array()},
+      {"[]", json::array()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json(leadingElements(c.text)), c.expect) << c.text;
 }

@@ -135,6 +135,29 @@ TEST_F(NetworkTest, AServerAnsweringEmptyAnswersIsAskedAtMostADozenTimesAMinute)
   EXPECT_TRUE(rt.native.alertOpen()) << "given up after its ten tries";
 }
 
+// After a give-up the same server is asked nothing new until a retry's wait after its last
+// answer; another server is asked at once, and a good answer ends the wait.
+TEST_F(NetworkTest, ARequestRightAfterAGiveUpWaitsForTheSameServerOnly) {
+  script.push_back({answer(500), 10});
+  send();
+  clock.advance(55000);
+  ASSERT_EQ(sentAt.size(), 10u);
+  const double lastAnswer = sentAt.back() + 10;
+  rt.native.answerAlert(1);
+  script.assign({{answer(200), 10}});
+  send();
+  app->fnetwork.request("http://127.0.0.1:2/other.php", "POST", [](const Event&) {}, {});
+  clock.advance(100);
+  ASSERT_EQ(sentAt.size(), 11u) << "only the other server at once";
+  clock.advance(6000);
+  ASSERT_EQ(sentAt.size(), 12u);
+  EXPECT_NEAR(sentAt.back(), lastAnswer + 6000, 20);
+  clock.advance(100);
+  send();
+  clock.advance(20);
+  EXPECT_EQ(sentAt.size(), 13u) << "answered well: asked at once again";
+}
+
 TEST(MultipartFormData, OneFieldBodyIsByteExact) {
   std::ostringstream sink;
   Print print(false, sink);

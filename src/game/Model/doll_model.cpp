@@ -26,7 +26,8 @@ double drawWeight(const json& record) {
 
 }  // namespace
 
-doll_model::doll_model(App& app) : app_(app), files_(app.lib, app.print, app.config.JsonDir, "doll_data") {}
+doll_model::doll_model(App& app) : app_(app), files_(app.lib, app.print, app.config.JsonDir, "doll_data",
+              {{"unlock"}, {{"unlock"}}}) {}
 
 double doll_model::rarityOf(const json& record) {
   return numberOf(record, "rarity");

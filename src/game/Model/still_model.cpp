@@ -4,7 +4,7 @@
 
 namespace game {
 
-still_model::still_model(App& app) : files_(app.lib, app.print, app.config.JsonDir, "still_data") {}
+still_model::still_model(App& app) : files_(app.lib, app.print, app.config.JsonDir, "still_data", {{"unlock"}, {{"unlock"}}}) {}
 
 void still_model::init() {
   json list = files_.load();

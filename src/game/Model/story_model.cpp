@@ -14,7 +14,7 @@ void story_model::init() {
   reload();
 }
 
-story_model::story_model(App& app) : app_(app), files_(app.lib, app.print, app.config.JsonDir, "story_data") {}
+story_model::story_model(App& app) : app_(app), files_(app.lib, app.print, app.config.JsonDir, "story_data", {{"unlock", "ss_id"}, {{"unlock"}, {"ss_id", 10}}}) {}
 
 int story_model::save() { return files_.save(data, true); }
 

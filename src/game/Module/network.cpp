@@ -28,6 +28,11 @@ std::string crlfLines(const std::string& v) {
   }
   return out;
 }
+// Scheme, host and port of an address: what one server is.
+std::string origin(const std::string& url) {
+  const auto scheme = url.find("://");
+  return url.substr(0, url.find('/', scheme == std::string::npos ? 0 : scheme + 3));
+}
 }  // namespace
 
 std::string fieldText(const json& v) {
@@ -118,6 +123,12 @@ void network::get(const std::string& url, ListenerFn listener, std::function<voi
 void network::start(std::shared_ptr<Pending> p) {
   p->id = next_++;
   pending_[p->id] = p;
+  const auto quiet = quietUntil_.find(origin(p->url));
+  if (quiet != quietUntil_.end() && quiet->second > rt_.appMillis()) {
+    rt_.trace.line("request wait " + p->method + " " + platform::urlPath(p->url) + " (the server answered with a fault)");
+    attemptAfter(p, quiet->second - rt_.appMillis());
+    return;
+  }
   attempt(p);
 }
 
@@ -158,11 +169,15 @@ void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpRe
   // 200: asked again slowly, never at once.
   const json answer = r.status == 200 ? decodeOutside(r.body) : json(json::value_t::discarded);
   if (answer.is_discarded()) {
-    if (++p->count2 >= kStatusFailures) return giveUp(p);
+    if (++p->count2 >= kStatusFailures) {
+      quietUntil_[origin(p->url)] = rt_.appMillis() + kStatusRetryMs[kStatusFailures - 1];
+      return giveUp(p);
+    }
     retry(p, kStatusRetryMs[p->count2 - 1], r.status == 200 ? "undecodable answer" : "status " + std::to_string(r.status));
     return;
   }
   pending_.erase(p->id);
+  quietUntil_.erase(origin(p->url));
   p->listener(Event{"networkRequest", {{"status", r.status}, {"response", r.body}, {"isError", r.isError}}});
   orders(p->url, answer);
 }
@@ -176,6 +191,10 @@ void network::transportFailure(const std::shared_ptr<Pending>& p) {
 void network::retry(const std::shared_ptr<Pending>& p, double delayMs, const std::string& why) {
   rt_.trace.line("request retry " + p->method + " " + platform::urlPath(p->url) + " (" + why + ", " +
                  std::to_string(p->transport.failures()) + " transport, " + std::to_string(p->count2) + " status)");
+  attemptAfter(p, delayMs);
+}
+
+void network::attemptAfter(const std::shared_ptr<Pending>& p, double delayMs) {
   std::weak_ptr<Pending> weak = p;
   p->retryTimer = rt_.timers.performWithDelay(delayMs, [this, weak](const platform::Timers::Fired&) {
     if (auto live = weak.lock()) attempt(live);

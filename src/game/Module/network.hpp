@@ -98,6 +98,7 @@ class network {
   };
   void start(std::shared_ptr<Pending> p);
   void attempt(const std::shared_ptr<Pending>& p);
+  void attemptAfter(const std::shared_ptr<Pending>& p, double delayMs);
   void answered(const std::shared_ptr<Pending>& p, const platform::HttpResponse& r);
   void transportFailure(const std::shared_ptr<Pending>& p);
   void retry(const std::shared_ptr<Pending>& p, double delayMs, const std::string& why);
@@ -107,6 +108,10 @@ class network {
   platform::Runtime& rt_;
   Print& print_;
   std::map<std::uint64_t, std::shared_ptr<Pending>> pending_;
+  // Per server (scheme, host and port): until when (app clock) a server that a request gave up
+  // on for its faulty answers is asked nothing new (one retry's wait after its last answer), so
+  // that a request started again from the give-up alert does not ask it at once.
+  std::map<std::string, double> quietUntil_;
   std::uint64_t next_ = 1;
   std::uint64_t forms_ = 0;
 };

@@ -1,0 +1,65 @@
+// A server that answers every request with an empty 200, over real HTTP on loopback: the game
+// asks it again slowly (a dozen times a minute at most), never in a tight loop, and goes on
+// playing without it.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/Fixture.hpp"
+
+using namespace game;
+using testing_support::TempDir;
+
+namespace {
+
+struct EmptyAnswers {
+  httplib::Server http;
+  std::atomic<int> requests{0};
+  std::thread thread;
+  int port = 0;
+
+  EmptyAnswers() {
+    const auto answer = [this](const httplib::Request&, httplib::Response& res) {
+      ++requests;
+      res.status = 200;
+      res.set_content("", "text/html");
+    };
+    http.Get(".*", answer);
+    http.Post(".*", answer);
+    port = http.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { http.listen_after_bind(); });
+  }
+  ~EmptyAnswers() {
+    http.stop();
+    thread.join();
+  }
+};
+
+}  // namespace
+
+TEST(MisbehavingServer, EmptyAnswersAreAskedForAtMostADozenTimesAMinute) {
+  TempDir dir;
+  EmptyAnswers server;
+  platform::Settings settings = testing_support::testSettings(dir.path());
+  platform::Runtime rt(settings);
+  platform::Headless clock(rt);
+  App app(rt, "http://127.0.0.1:" + std::to_string(server.port) + "/", false);
+  app.run();
+  // Five virtual minutes in steps of 100 ms, a player answering every alert at once; the count
+  // after each step, so that any minute's requests are a difference of two counts.
+  constexpr int kSteps = 3000, kMinute = 600;
+  std::vector<int> counts;
+  for (int step = 0; step < kSteps; ++step) {
+    clock.advance(100);
+    if (rt.native.alertOpen()) rt.native.answerAlert(1);
+    counts.push_back(server.requests);
+  }
+  int busiest = counts[kMinute - 1];
+  for (int step = kMinute; step < kSteps; ++step) busiest = std::max(busiest, counts[step] - counts[step - kMinute]);
+  EXPECT_LE(busiest, 12);
+  // It did ask, and the game is still one of its scenes.
+  EXPECT_GT(server.requests, 0);
+  EXPECT_NE(app.scene(app.sceneFlow.currentSceneName()), nullptr);
+}
