@@ -185,6 +185,7 @@ std::string optionsHelp() {
          "  --settings FILE         the settings file (default ~/.config/solvane/settings.json)\n"
          "  --debug                 write the game's debug lines to stderr\n"
          "  --first-frame-exit      exit after the first frame (start-up timing)\n"
+         "  --monkey N              headless: N random actions with the game's checks after each\n"
          "  --help, --version       this text; the version\n";
 }
 
