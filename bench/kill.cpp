@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LedgerClient.hpp"
 #include "server/ServerProcess.hpp"
 
 namespace {
@@ -33,33 +34,15 @@ namespace fs = std::filesystem;
 
 constexpr int kClients = 8;
 constexpr std::int64_t kRoses = 1'000'000;
-const std::string kBase = "/side/ternoka/solvane/";
 
-struct Account {
-  std::string uid, token;
-};
+using bench::Account;
+using bench::signedForm;
 
 std::optional<json> post(httplib::Client& client, const std::string& route, const httplib::MultipartFormDataItems& form) {
-  const auto res = client.Post(kBase + route, form);
-  if (!res || res->status != 200) return std::nullopt;
-  return json::parse(res->body);
+  return bench::tryPost(client, route, form);
 }
 
-httplib::MultipartFormDataItems signedForm(const Account& a, httplib::MultipartFormDataItems more) {
-  more.push_back({"uid", a.uid, "", ""});
-  more.push_back({"token", a.token, "", ""});
-  return more;
-}
-
-// A grant type with a distinct time for each of a client's grants.
-std::string shareType(int client, int n) {
-  const std::time_t at = 1'735'689'600 + static_cast<std::time_t>(client) * 100'000 + n;
-  std::tm parts{};
-  gmtime_r(&at, &parts);
-  char stamp[16];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &parts);
-  return std::string("rewarded_video-") + stamp;
-}
+std::string shareType(int client, int n) { return bench::shareType(client, n, 100'000); }
 
 // The ledger's transaction ids of an account for one kind of change, read from the file.
 std::multiset<std::string> ledgerIds(const fs::path& db, const std::string& uid, bool consumes) {

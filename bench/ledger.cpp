@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LedgerClient.hpp"
 #include "server/ServerProcess.hpp"
 
 namespace {
@@ -36,33 +37,17 @@ constexpr int kClients = 64;
 constexpr int kPerClient = 200;  // grants, then as many consumptions, per client
 constexpr double kConsumesTarget = 5000;
 constexpr double kP99TargetMs = 10;
-const std::string kBase = "/side/ternoka/solvane/";
 
-struct Account {
-  std::string uid, token;
-};
+using bench::Account;
+using bench::signedForm;
 
-json post(httplib::Client& client, const std::string& route, httplib::MultipartFormDataItems form) {
-  const auto res = client.Post(kBase + route, form);
-  if (!res || res->status != 200) throw std::runtime_error(route + ": no answer (" + httplib::to_string(res.error()) + ")");
-  return json::parse(res->body);
+json post(httplib::Client& client, const std::string& route, const httplib::MultipartFormDataItems& form) {
+  auto answer = bench::tryPost(client, route, form);
+  if (!answer) throw std::runtime_error(route + ": no answer");
+  return *answer;
 }
 
-httplib::MultipartFormDataItems signedForm(const Account& a, httplib::MultipartFormDataItems more) {
-  more.push_back({"uid", a.uid, "", ""});
-  more.push_back({"token", a.token, "", ""});
-  return more;
-}
-
-// "rewarded_video-" and a distinct time for each of a client's grants.
-std::string shareType(int client, int n) {
-  const std::time_t at = 1'735'689'600 + static_cast<std::time_t>(client) * kPerClient + n;  // from 2025-01-01
-  std::tm parts{};
-  gmtime_r(&at, &parts);
-  char stamp[16];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &parts);
-  return std::string("rewarded_video-") + stamp;
-}
+std::string shareType(int client, int n) { return bench::shareType(client, n, kPerClient); }
 
 struct Phase {
   std::vector<double> ms;  // every request's time
