@@ -16,10 +16,14 @@
 #include "server/Routing.hpp"
 #include "server/Server.hpp"
 #include "server/ServerProcess.hpp"
-#include "server/PostgresCluster.hpp"
+#include "server/Backends.hpp"
 #include "support/Fixture.hpp"
 
 using nlohmann::json;
+using testing_support::balanced;
+using testing_support::countAndSum;
+using testing_support::Database;
+using testing_support::kBackends;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
@@ -67,76 +71,6 @@ std::optional<json> consume(httplib::Client& client, const Account& a, const std
                  a.form({{"product_id", "-1"}, {"transaction_id", transaction}, {"deal_token", deal}}));
 }
 
-// Rows of a query with one bound uid, read from the database file: the columns of a row joined
-// by '|'.
-std::vector<std::string> rows(const fs::path& db, const char* sql, std::int64_t uid) {
-  sqlite3* handle = nullptr;
-  std::vector<std::string> out;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &q, nullptr) == SQLITE_OK) {
-      sqlite3_bind_int64(q, 1, uid);
-      while (sqlite3_step(q) == SQLITE_ROW) {
-        std::string row;
-        for (int c = 0; c < sqlite3_column_count(q); ++c) {
-          const auto* text = sqlite3_column_text(q, c);
-          row += (c ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
-        }
-        out.push_back(row);
-      }
-    } else {
-      ADD_FAILURE() << sqlite3_errmsg(handle);
-    }
-    sqlite3_finalize(q);
-  }
-  sqlite3_close(handle);
-  return out;
-}
-
-// The account's count, and the sum of its ledger rows.
-std::string countAndSum(const fs::path& db, std::int64_t uid) {
-  const auto r = rows(db, "SELECT item, (SELECT sum(delta) FROM ledger l WHERE l.uid = u.uid) FROM users u WHERE uid = ?", uid);
-  return r.empty() ? "no account" : r.front();
-}
-
-// countAndSum of an account that holds n roses.
-std::string balanced(std::int64_t n) { return std::to_string(n) + "|" + std::to_string(n); }
-
-// The database a test's server keeps its ledger in: a SQLite file in the test's folder, or a
-// fresh database on the process's PostgreSQL cluster. Its rows are read from outside the server.
-class Database {
- public:
-  Database(std::string_view backend, const fs::path& dir) {
-    if (backend == "sqlite") {
-      where_ = (dir / "ledger.db").string();
-    } else if (auto* cluster = testing_support::PostgresCluster::shared(whyNot_)) {
-      cluster_ = cluster;
-      where_ = cluster->freshDatabase();
-    }
-  }
-  bool ready() const { return !where_.empty(); }
-  const std::string& whyNot() const { return whyNot_; }
-  const std::string& where() const { return where_; }
-
-  // Rows of a query with one bound uid ('?'), the columns of a row joined by '|'.
-  std::vector<std::string> rows(const std::string& sql, std::int64_t uid) const {
-    if (!cluster_) return ::rows(where_, sql.c_str(), uid);
-    std::string bound = sql;
-    bound.replace(bound.find('?'), 1, std::to_string(uid));
-    return cluster_->rows(where_, bound);
-  }
-  std::string countAndSum(std::int64_t uid) const {
-    const auto r = rows("SELECT item, (SELECT sum(delta) FROM ledger l WHERE l.uid = u.uid) FROM users u WHERE uid = ?", uid);
-    return r.empty() ? "no account" : r.front();
-  }
-
- private:
-  std::string where_, whyNot_;
-  testing_support::PostgresCluster* cluster_ = nullptr;
-};
-
-// Both backends, for the suites that must hold on each.
-const char* const kBackends[] = {"sqlite", "postgresql"};
 
 // Runs body on kClients threads at once, each with a client of its own.
 void together(int port, const std::function<void(int, httplib::Client&)>& body) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <regex>
 
+#include "server/Backends.hpp"
 #include "server/Endpoints.hpp"
 #include "server/Server.hpp"
 #include "server/Store.hpp"
@@ -23,9 +24,9 @@ constexpr std::size_t kMaxBody = 4096;
 constexpr std::size_t kMaxField = 512;
 const std::string kBase = "/side/ternoka/solvane/";
 
-server::Config testConfig(const fs::path& root) {
+server::Config testConfig(const fs::path& root, const std::string& db = {}) {
   server::Config c;
-  c.db = root / "users.db";
+  c.db = db.empty() ? root / "users.db" : fs::path(db);
   c.content = root / "content";
   c.max_body = kMaxBody;
   c.max_field = kMaxField;
@@ -51,6 +52,8 @@ bool isLowerHex(const std::string& s) {
 // A running server over a fresh database, and a client for it.
 class ServerApi : public ::testing::Test {
  protected:
+  explicit ServerApi(std::string_view backend = "sqlite") : database(backend, dir.path()) {}
+
   // The JSON answer to a form posted to a route, expected with HTTP status `status`.
   json post(const std::string& route, const httplib::MultipartFormDataItems& form, int status = 200) {
     auto res = client.Post(kBase + route, form);
@@ -70,7 +73,8 @@ class ServerApi : public ::testing::Test {
                                   {"token", profile.at("token").get<std::string>(), "", ""}});
   }
 
-  std::optional<server::User> stored(std::int64_t uid) { return server::openSqliteStore(dir.path() / "users.db")->findUser(uid); }
+  std::optional<server::User> stored(std::int64_t uid) { return server::openStore(where(), 1)->findUser(uid); }
+  std::string where() const { return database.ready() ? database.where() : (dir.path() / "users.db").string(); }
 
   static int started(server::Server& s) {
     s.start();
@@ -87,8 +91,18 @@ class ServerApi : public ::testing::Test {
   }
 
   TempDir dir;
-  server::Server server{testConfig(dir.path())};
+  testing_support::Database database;
+  server::Server server{testConfig(dir.path(), where())};
   httplib::Client client{"127.0.0.1", started(server)};
+};
+
+// The account suites, on both storage backends.
+class ServerAccounts : public ServerApi, public ::testing::WithParamInterface<const char*> {
+ protected:
+  ServerAccounts() : ServerApi(GetParam()) {}
+  void SetUp() override {
+    if (!database.ready()) GTEST_SKIP() << database.whyNot();
+  }
 };
 
 httplib::MultipartFormDataItems pairFor(const json& profile, const std::string& story) {
@@ -99,7 +113,7 @@ httplib::MultipartFormDataItems pairFor(const json& profile, const std::string& 
 
 }  // namespace
 
-TEST_F(ServerApi, RegisterAnswersAFreshAccountWithTheProfileSettings) {
+TEST_P(ServerAccounts, RegisterAnswersAFreshAccountWithTheProfileSettings) {
   const json answer = post("user/register.php", {{"app_ver", "1.0", "", ""}});
   EXPECT_EQ(answer.at("result"), "success");
   EXPECT_EQ(answer.at("type"), "register");
@@ -118,7 +132,7 @@ TEST_F(ServerApi, RegisterAnswersAFreshAccountWithTheProfileSettings) {
   EXPECT_NE(other.at("token"), token);
 }
 
-TEST_F(ServerApi, StoresRegistrationFieldsAndOnlyTheTokensHash) {
+TEST_P(ServerAccounts, StoresRegistrationFieldsAndOnlyTheTokensHash) {
   const json profile = registerUser({{"app_ver", "1.2", "", ""},
                                      {"platform", "linux", "", ""},
                                      {"model", "desktop", "", ""},
@@ -149,7 +163,7 @@ TEST_F(ServerApi, StoresRegistrationFieldsAndOnlyTheTokensHash) {
   EXPECT_GE(files, 1);
 }
 
-TEST_F(ServerApi, LoginCountsLoginsAndAnswersTheWholeProfile) {
+TEST_P(ServerAccounts, LoginCountsLoginsAndAnswersTheWholeProfile) {
   const json registered = registerUser();
   for (int n = 1; n <= 2; ++n) {
     const json answer = login(registered);
@@ -161,7 +175,7 @@ TEST_F(ServerApi, LoginCountsLoginsAndAnswersTheWholeProfile) {
   }
 }
 
-TEST_F(ServerApi, LoginRefusesAnythingButTheRightPair) {
+TEST_P(ServerAccounts, LoginRefusesAnythingButTheRightPair) {
   const json mine = registerUser();
   const json other = registerUser();
   const std::string uid = std::to_string(mine.at("uid").get<std::int64_t>());
@@ -189,7 +203,7 @@ TEST_F(ServerApi, LoginRefusesAnythingButTheRightPair) {
   EXPECT_EQ(login(mine).at("profile").at("login_num"), 1);
 }
 
-TEST_F(ServerApi, SetStoryNeedsTheRightPairAndAStoryFrom1To17) {
+TEST_P(ServerAccounts, SetStoryNeedsTheRightPairAndAStoryFrom1To17) {
   const json mine = registerUser();
   json stranger = mine;
   stranger["token"] = std::string(64, 'f');
@@ -521,3 +535,5 @@ TEST(ServerLockout, FailedLoginsLockTheAccountAndThenTheAddress) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 429);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerAccounts, ::testing::ValuesIn(testing_support::kBackends));
