@@ -102,6 +102,8 @@ class Connection {
   explicit Connection(const std::string& conninfo) : c_(PQconnectdb(conninfo.c_str()), PQfinish) {
     if (!c_ || PQstatus(c_.get()) != CONNECTION_OK)
       throw std::runtime_error(std::string("database: cannot connect: ") + (c_ ? PQerrorMessage(c_.get()) : "out of memory"));
+    // The server's notices ("already exists, skipping") are no news to an operator.
+    PQsetNoticeProcessor(c_.get(), [](void*, const char*) {}, nullptr);
   }
 
   Result exec(const char* sql, const std::vector<Param>& params = {}) {

@@ -149,6 +149,7 @@ TEST_P(ServerAccounts, StoresRegistrationFieldsAndOnlyTheTokensHash) {
   EXPECT_EQ(user->device.device_id, "dev-42");
   EXPECT_GT(user->created, 0);
 
+  if (std::string_view(GetParam()) != "sqlite") return;  // the rest looks at the database file
   const std::string upper = upperCase(token);
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
