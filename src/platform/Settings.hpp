@@ -40,6 +40,7 @@ struct Settings {
   bool debug = false;
   bool firstFrameExit = false;  // quit once the first frame of the first scene is drawn
   std::string server;           // address of an outside game server, empty for the embedded one
+  std::filesystem::path serverContent;  // the embedded server's content ("server_content"), empty for the shipped one
 
   // XDG defaults, then the settings file ($XDG_CONFIG_HOME/solvane/settings.json) when present.
   static Settings defaults(const std::filesystem::path& resourceDir, const std::filesystem::path& fontDir);
