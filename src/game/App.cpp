@@ -30,7 +30,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       randomString(runtime.bookkeeping),
       analytics(runtime),
       ads(*this),
-      notification(runtime),
+      notification(runtime, lib),
       fnetwork(runtime, print),
       sceneFlow(runtime, config, ads, analytics),
       playerInfo(lib, print),

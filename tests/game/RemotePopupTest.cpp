@@ -12,16 +12,12 @@
 using namespace game;
 using testing_support::AppFixture;
 using testing_support::ScriptedServer;
+using testing_support::serverAsset;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kBase = "http://h/side/ternoka/solvane/";
-
-std::string asset(const std::string& name) {
-  std::ifstream in(std::string(SOLVANE_TEST_SERVER_CONTENT) + "/assets/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct RemotePopupTest : AppFixture {
   ScriptedServer server;
@@ -30,8 +26,8 @@ struct RemotePopupTest : AppFixture {
   RemotePopupTest() {
     rt.trace.enable(trace);
     server.install(rt);
-    server.replies["assets/reward.png"] = {200, asset("reward.png"), 20};
-    server.replies["assets/brinelle_icon.png"] = {200, asset("brinelle_icon.png"), 20};
+    server.replies["assets/reward.png"] = {200, serverAsset("reward.png"), 20};
+    server.replies["assets/brinelle_icon.png"] = {200, serverAsset("brinelle_icon.png"), 20};
     app->config.urlBase = kBase;
     app->user_model.userInfoData = {{"id", 8}, {"token", "tk"}};
   }
