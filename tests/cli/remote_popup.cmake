@@ -15,6 +15,7 @@ file(WRITE ${WORK}/content/popup.json [=[[
   {"type": "text", "str": "冬のおはなしが始まりました", "x": 140, "y": 600, "size": 24, "r": 126, "g": 111, "b": 168},
   {"type": "rect", "x": 200, "y": 670, "width": 240, "height": 56, "r": 232, "g": 87, "b": 110},
   {"type": "text", "str": "とじる", "x": 284, "y": 682, "size": 26, "r": 255, "g": 246, "b": 234},
+  {"type": "web", "x": 60, "y": 780, "width": 520, "height": 120, "url": "https://example.org/news/winter"},
   {"type": "rect", "x": 200, "y": 670, "width": 240, "height": 56, "alpha": 0, "releaseAction": "close"}
 ]]=])
 file(WRITE ${WORK}/settings.json "{\"server_content\": \"${WORK}/content\"}")
@@ -36,7 +37,7 @@ foreach(run first second)
     message(FATAL_ERROR "solvane exited ${rc}: ${err}\n${out}")
   endif()
 endforeach()
-expect_in_trace("${out}" "popup/show.php 200" "remote_popup shown 10" "remote_popup closed")
+expect_in_trace("${out}" "popup/show.php 200" "remote_popup shown 11" "remote_popup closed")
 foreach(shot popup closed)
   if(NOT EXISTS ${WORK}/shots/${shot}.png)
     message(FATAL_ERROR "no screenshot ${shot}.png:\n${out}")

@@ -12,7 +12,7 @@ namespace game {
 
 namespace {
 
-// Panel look of the desktop's stand-in for a web page: cream at 92 %, a 2-unit sakura stroke,
+// Panel look of the desktop's stand-in for a web page, opaque as the page would be: cream, a 2-unit sakura stroke,
 // radius 28, its address in night navy.
 constexpr float kWebRadius = 28, kWebStroke = 2, kWebLabelSize = 20;
 
@@ -233,7 +233,7 @@ void remote_popup::addWeb(const json& spec) {
   const std::string url = textOr(spec, "url");
   auto web = display.newGroup(group_.get());
   auto panel = display.newRoundedRect(web.get(), x, y, w, h, kWebRadius);
-  panel->setFillColor(0xFF, 0xF6, 0xEA, 235);
+  panel->setFillColor(0xFF, 0xF6, 0xEA);
   panel->setStrokeColor(0xF6, 0xB8, 0xC8);
   panel->strokeWidth = kWebStroke;
   panel->blocksTouches = true;
