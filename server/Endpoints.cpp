@@ -71,12 +71,18 @@ Reply Endpoints::registerUser(const Form& form) const {
   return jsonReply({{"result", "success"}, {"type", "register"}, {"profile", profile(*user, token)}});
 }
 
-Reply Endpoints::login(const Form& form) const {
+Reply Endpoints::login(const Form& form, std::string_view base) const {
   const auto known = authenticate(form);
   if (!known) return invalidAccount();
   const auto user = store_.recordLogin(known->uid);
   if (!user) return invalidAccount();
-  return jsonReply({{"result", "success"}, {"type", "login"}, {"profile", profile(*user, *field(form, "token"))}});
+  json answer = {{"result", "success"}, {"type", "login"}, {"profile", profile(*user, *field(form, "token"))}};
+  if (content_.get("popup.json")) answer["remote_popup"] = std::string(base) + "popup/show.php";
+  return jsonReply(answer);
+}
+
+Reply Endpoints::popup(std::string_view base) const {
+  return jsonReply(contentJson("popup.json", base).value_or(json::array()));
 }
 
 Reply Endpoints::setStory(const Form& form) const {

@@ -54,7 +54,11 @@ class Endpoints {
             Clock clock = systemSeconds);
 
   Reply registerUser(const Form& form) const;
-  Reply login(const Form& form) const;
+  // A login; while the content directory holds "popup.json" (an operator's announcement), the
+  // answer also names its address as `remote_popup`.
+  Reply login(const Form& form, std::string_view base) const;
+  // The announcement's description, with "{base}" replaced; "[]" when there is none.
+  Reply popup(std::string_view base) const;
   Reply setStory(const Form& form) const;
   // A JSON list kept in the content directory, as it is; "[]" when there is none.
   Reply contentList(std::string_view file) const;

@@ -48,7 +48,8 @@ struct Route {
 
 constexpr Route kRoutes[] = {
     {"user/register.php", "POST", [](const Endpoints& e, const Call& c) { return e.registerUser(c.form); }},
-    {"user/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.login(c.form); }},
+    {"user/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.login(c.form, c.base); }},
+    {"popup/show.php", "POST", [](const Endpoints& e, const Call& c) { return e.popup(c.base); }},
     {"user/set_story.php", "POST", [](const Endpoints& e, const Call& c) { return e.setStory(c.form); }},
     {"ads/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.adSettings(c.base); }},
     {"resource/story.php", "GET", [](const Endpoints& e, const Call&) { return e.contentList("story.json"); }},

@@ -34,7 +34,7 @@ std::string serverAddress(const platform::Settings& s, std::unique_ptr<server::S
   if (!s.server.empty()) return s.server.back() == '/' ? s.server : s.server + "/";
   server::Config config;
   config.db = s.documents / "solvane-server.db";
-  config.content = shippedOr("server-content", SOLVANE_SERVER_CONTENT_DIR);
+  config.content = s.serverContent.empty() ? shippedOr("server-content", SOLVANE_SERVER_CONTENT_DIR) : s.serverContent;
   config.log_requests = s.debug;
   try {
     embedded = std::make_unique<server::Server>(config);

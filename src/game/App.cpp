@@ -30,7 +30,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       randomString(runtime.bookkeeping),
       analytics(runtime),
       ads(*this),
-      notification(runtime),
+      notification(runtime, lib),
       fnetwork(runtime, print),
       sceneFlow(runtime, config, ads, analytics),
       playerInfo(lib, print),
@@ -58,11 +58,13 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       avatar(*this),
       share(*this),
       review(*this),
+      remotePopup(*this),
       scenes_(scenes::build(*this)) {
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
   fnetwork.onAdsType = [this](const std::string& placement) { ads.show(placement); };
   fnetwork.onRemotePopup = [this](const json& popup) {
     rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));
+    if (popup.is_string()) remotePopup.showRemotePopup(popup.get<std::string>());
   };
   // The stored profile handled before the login proves nothing; the server's answer does.
   afterLogin_ = user_model.listen([this](const Event& e) {

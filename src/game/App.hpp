@@ -27,6 +27,7 @@
 #include "Model/user_model.hpp"
 #include "Module/library.hpp"
 #include "Module/network.hpp"
+#include "Module/remote_popup.hpp"
 #include "Module/print.hpp"
 #include "Module/roulette/roulette.hpp"
 #include "Module/roulette/roulette_model.hpp"
@@ -98,6 +99,7 @@ struct App {
   json share_data;
   game::share share;
   game::review review;
+  game::remote_popup remotePopup;
 
   // The entry steps after the configuration: start the plugins, empty the temporary
   // directory of files, go to the start scene.

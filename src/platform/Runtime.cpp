@@ -11,6 +11,7 @@
 #include <cmath>
 #include <thread>
 
+#include "DesktopNotification.hpp"
 #include "Painter.hpp"
 
 namespace platform {
@@ -225,6 +226,11 @@ bool Runtime::saveToPictures(const std::filesystem::path& file) {
   }
   trace.line("photo-library " + name);
   return true;
+}
+
+void Runtime::showNotification(const std::string& name, const std::string& text) {
+  trace.line("notification show " + name);
+  if (!settings_.headless) showDesktopNotification("solvane", text);
 }
 
 void Runtime::openURL(const std::string& url) {

@@ -123,6 +123,9 @@ class Runtime {
   // Opens an http(s) address in the desktop's browser (not in headless mode); every request is
   // traced as "open-url PATH". Other schemes are refused.
   void openURL(const std::string& url);
+  // Shows a local notification: traced as "notification show NAME"; on the desktop (not in
+  // headless mode) also through the session's notification service, when there is one.
+  void showNotification(const std::string& name, const std::string& text);
 
   // Saves a display object (as shown on the stage) as a PNG or JPG picture file; a picture made
   // from that file afterwards shows the new content.

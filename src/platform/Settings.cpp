@@ -75,6 +75,7 @@ void Settings::applyJson(const nlohmann::json& j) {
   path("resources", resources);
   path("font_regular", fontRegular);
   path("font_bold", fontBold);
+  path("server_content", serverContent);
   if (j.contains("server")) server = j.at("server").get<std::string>();
   if (j.contains("renderer")) {
     renderer = j.at("renderer").get<std::string>();

@@ -26,13 +26,14 @@ echo '{"log_requests": false, "trusted_proxies": ["127.0.0.1"]}' >"$work/server.
 pids+=($!)
 nginx -p "$work" -c "$work/nginx.conf" &
 pids+=($!)
+want="https://localhost:$tls/side/ternoka/solvane/assets/"
 base=""
-for _ in $(seq 100); do
+# Until both are up, nginx answers nothing or a 502 page.
+for _ in $(seq 200); do
   base=$(curl -sk "https://localhost:$tls/side/ternoka/solvane/assets/res.php" || true)
-  [ -n "$base" ] && break
+  grep -q "\"$want" <<<"$base" && break
   sleep 0.05
 done
-want="https://localhost:$tls/side/ternoka/solvane/assets/"
 grep -q "\"$want" <<<"$base" || { echo "the resource list does not name $want: ${base:0:300}"; exit 1; }
 status=$(curl -sk -o "$work/1.png" -w '%{http_code}' "${want}1.png")
 [ "$status" = 200 ] && [ -s "$work/1.png" ] || { echo "the picture through nginx answered $status"; exit 1; }

@@ -14,18 +14,13 @@
 using namespace game;
 using testing_support::AppFixture;
 using testing_support::ScriptedServer;
+using testing_support::serverAsset;
 
 namespace {
 
 const json kEntry = {{"product_id", "brinelle"}, {"name", "ブリネルの花屋さん"}, {"price", "薔薇1個プレゼント"},
                      {"image", "http://h/side/ternoka/solvane/assets/brinelle_icon.png"},
                      {"url", "http://h/side/ternoka/solvane/store.php"}, {"item", 1}};
-
-// A picture the server holds, as it sends it.
-std::string asset(const std::string& name) {
-  std::ifstream in(std::string(SOLVANE_TEST_SERVER_CONTENT) + "/assets/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct ShopTest : AppFixture {
   ScriptedServer server;
@@ -36,7 +31,7 @@ struct ShopTest : AppFixture {
     server.install(rt);
     server.answer("resource/reward.php", json::array({kEntry}));
     for (const char* picture : {"reward.png", "brinelle_icon.png"})
-      server.replies[std::string("assets/") + picture] = {200, asset(picture), 20};
+      server.replies[std::string("assets/") + picture] = {200, serverAsset(picture), 20};
     app->config.urlBase = "http://h/side/ternoka/solvane/";
     app->flags.isRewarded = app->flags.isDeveloped = false;
     app->ads.initialised = true;

@@ -2,6 +2,8 @@
 // A game server scripted per path for tests: each request is answered with the body set for the
 // end of its address (status 200), a status of its own, or 404 when nothing is set; the
 // requests are kept with their form fields.
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +16,12 @@
 #include "platform/Runtime.hpp"
 
 namespace testing_support {
+
+// A picture of the server's shipped content, as the server sends it.
+inline std::string serverAsset(const std::string& name) {
+  std::ifstream in(std::string(SOLVANE_TEST_SERVER_CONTENT) + "/assets/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 struct ScriptedServer {
   struct Reply {

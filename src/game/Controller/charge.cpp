@@ -85,9 +85,13 @@ void charge::enter(Visit& v, const json&) {
     } else if (e == platform::SystemEvent::Resume && backgroundTime_) {
       app_.charge_model.catchUp(static_cast<double>(app_.rt.now() - *backgroundTime_));
       backgroundTime_.reset();
+    } else if (e == platform::SystemEvent::Exit) {
+      remindWhenFull();
     }
   });
 
+  // The player is back before the field is full: no reminder is needed.
+  app_.notification.remove("charge");
   visitCollections_ = 1;
   backgroundTime_.reset();
   deal_ = {};
@@ -99,7 +103,15 @@ void charge::enter(Visit& v, const json&) {
   app_.director.pageAds();
 }
 
+void charge::remindWhenFull() {
+  const double seconds = app_.charge_model.getRecoverTime();
+  if (seconds >= kReminderMinSeconds) app_.notification.set("charge", seconds);
+}
+
 void charge::leave() {
+  // Phones leave the game running in the background; the desktop reminds on exit instead.
+  const std::string& platform = app_.rt.device().platformName;
+  if (platform == "Android" || platform == "iPhone OS") remindWhenFull();
   app_.charge_model.stopTimer();
   view_.destroy();
   app_.sound.stop(app_.sound.loopPlayer);

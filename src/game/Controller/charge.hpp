@@ -22,6 +22,9 @@ class charge : public Scene {
  private:
   void enter(Visit& visit, const json& params) override;
   void leave() override;
+  // Sets the reminder "charge" for when the field is full, unless that is under 3 minutes away.
+  void remindWhenFull();
+  static constexpr double kReminderMinSeconds = 180;
   void collected(const Event& e);
   void tapped(const std::string& value);
   // The roulette button: the screen saved for the roulette, which opens 100 ms later.
