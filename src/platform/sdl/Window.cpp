@@ -217,7 +217,25 @@ void Window::handle(const void* raw) {
         else if (key == SDLK_ESCAPE && !field->composing())  // while composing it cancels the composition
           rt_.native.focusTextField(nullptr);
         rt_.markDirty();
+      } else if (!e.key.repeat) {
+        const SDL_Keycode key = e.key.keysym.sym;
+        const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
+        if (key == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT))) {
+          const bool full = SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (enter) {
+          rt_.keyDown("enter");
+        } else if (key == SDLK_SPACE) {
+          rt_.keyDown("space");
+        } else if (key == SDLK_ESCAPE) {
+          rt_.keyDown("escape");
+        } else if (key >= SDLK_a && key <= SDLK_z) {
+          rt_.keyDown(std::string(1, static_cast<char>(key)));
+        }
       }
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.y != 0) rt_.wheel(static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y));
       break;
     case SDL_TEXTINPUT:
       if (TextField* field = rt_.native.focusedTextField()) {
