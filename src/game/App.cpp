@@ -102,6 +102,8 @@ void App::run() {
   if (const int stale = platform::Files::removeStaleTemporaries(rt.files.dir(platform::Base::Documents)))
     dprint(print, "removed " + std::to_string(stale) + " unfinished writes");
   sound.init();
+  readerSettings.load();
+  sound.setVolumes(readerSettings.volumes());
   // Files in the temporary directory last one run; its folders stay.
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(rt.files.dir(platform::Base::Temporary), ec)) {

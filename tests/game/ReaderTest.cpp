@@ -385,3 +385,44 @@ TEST_F(ReadingComfortsTest, ADamagedReadLinesFileIsKeptAsideAndNothingCountsAsRe
   EXPECT_TRUE(std::filesystem::exists(documents() / "read_lines.json.bad"));
   EXPECT_EQ(json::parse(readFile())["rows"], json::array({101, 102}));
 }
+
+TEST_F(ReadingComfortsTest, TheSettingsStepTheVolumesLiveAndKeepThemInTheirFile) {
+  story(2);
+  auto& audio = static_cast<platform::RecordingAudio&>(rt.audio());
+  const auto loop = app->sound.loopPlayer;
+  ASSERT_NE(loop, 0u);
+  EXPECT_DOUBLE_EQ(audio.volumeOf(loop), 0.7);  // the music's default
+  run("key o");
+  ASSERT_TRUE(shows("オート速度"));
+  // Music 7 → 5; voices stop at 10; the auto speed 3 → 5 and no further.
+  run("tapvalue music-\ntapvalue music-\ntapvalue voices+\nrepeat 3\n  tapvalue auto_speed+\nend");
+  EXPECT_DOUBLE_EQ(audio.volumeOf(loop), 0.5);
+  const json saved = json::parse(std::ifstream(documents() / "reader_settings.json"));
+  EXPECT_EQ(saved, (json{{"music", 5}, {"effects", 8}, {"voices", 10}, {"auto_speed", 5}}));
+  run("key escape");
+  EXPECT_FALSE(shows("オート速度"));
+  run("tapvalue settings\ntap 320 40");  // a tap beside the panel closes it too
+  EXPECT_FALSE(shows("オート速度"));
+  EXPECT_EQ(lineOnScreen(), 1);
+
+  // The next start reads them back; values from outside are brought into range, a damaged file
+  // is kept aside.
+  struct Case {
+    const char* file;
+    int music, autoSpeed;
+    bool keptAside;
+  } cases[] = {{R"({"music": 5, "auto_speed": 5})", 5, 5, false},
+               {R"({"music": 40, "auto_speed": -3, "voices": "loud"})", 10, 1, false},
+               {"{\"music\": ", 7, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove(documents() / "reader_settings.json.bad");
+    std::ofstream(documents() / "reader_settings.json") << c.file;
+    reader_settings settings(app->lib);
+    settings.load();
+    EXPECT_EQ(settings.music, c.music);
+    EXPECT_EQ(settings.autoSpeed, c.autoSpeed);
+    EXPECT_EQ(settings.voices, 10);
+    EXPECT_EQ(std::filesystem::exists(documents() / "reader_settings.json.bad"), c.keptAside);
+  }
+}

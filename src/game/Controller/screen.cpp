@@ -18,7 +18,13 @@ std::size_t characters(const std::string& text) {
 }  // namespace
 
 screen::screen(App& app)
-    : Scene(app, scenes::screen), view_(app), choices_(app), naming_(app), backlogView_(app), readLines_(app.lib) {}
+    : Scene(app, scenes::screen),
+      view_(app),
+      choices_(app),
+      naming_(app),
+      backlogView_(app),
+      settingsView_(app),
+      readLines_(app.lib) {}
 
 void screen::enter(Visit& v, const json& params) {
   reading_ = {params.is_object() ? params : json()};
@@ -76,6 +82,7 @@ void screen::leave() {
   choices_.hide(false);
   naming_.hide_tutorial(false);
   backlogView_.hide();
+  settingsView_.hide();
   comforts_.advance.disconnect();
   view_.destroy();
   mission_.reset();
@@ -130,6 +137,14 @@ void screen::onTap(const std::string& value, const json& params) {
   if (value == "backlog") backlogView_.show(visit()->view, backlog_);
   if (value == "auto") toggle(comforts_.autoOn);
   if (value == "skip") toggle(comforts_.skipOn);
+  if (value == "settings") showSettings();
+}
+
+void screen::showSettings() {
+  settingsView_.show(visit()->view, app_.readerSettings, [this] {
+    app_.sound.setVolumes(app_.readerSettings.volumes());
+    app_.readerSettings.save();
+  });
 }
 
 void screen::onLine(int k, const json& record, const std::string& name, const std::string& text) {
@@ -150,12 +165,14 @@ void screen::onLine(int k, const json& record, const std::string& name, const st
 
 void screen::onWritten(int k) {
   if (comforts_.skipOn) advanceLater(k, kSkipMs);
-  else if (comforts_.autoOn) advanceLater(k, kAutoBaseMs + kAutoPerCharMs * static_cast<double>(comforts_.chars));
+  else if (comforts_.autoOn)
+    advanceLater(k, (kAutoBaseMs + kAutoPerCharMs * static_cast<double>(comforts_.chars)) *
+                        app_.readerSettings.autoWaitScale());
 }
 
 void screen::advanceLater(int k, double ms) {
   comforts_.advance = app_.rt.timers.performWithDelay(ms, visit()->guard([this, k](const platform::Timers::Fired&) {
-      if (view_.waitingAt(k) && !panelOpen() && !backlogView_.showing()) onTap("next", k);
+      if (view_.waitingAt(k) && !panelOpen() && !overlayOpen()) onTap("next", k);
   }));
 }
 
@@ -173,8 +190,13 @@ void screen::toggle(bool& mode) {
 }
 
 bool screen::onKey(const std::string& key) {
+  // An open overlay takes every key: Escape or its own key closes it.
   if (backlogView_.showing()) {
     if (key == "escape" || key == "b") backlogView_.hide();
+    return true;
+  }
+  if (settingsView_.showing()) {
+    if (key == "escape" || key == "o") settingsView_.hide();
     return true;
   }
   if (panelOpen()) return false;
@@ -182,13 +204,14 @@ bool screen::onKey(const std::string& key) {
   else if (key == "b") backlogView_.show(visit()->view, backlog_);
   else if (key == "a") toggle(comforts_.autoOn);
   else if (key == "s") toggle(comforts_.skipOn);
+  else if (key == "o") showSettings();
   else return false;
   return true;
 }
 
 bool screen::onWheel(float dy) {
   if (backlogView_.showing()) backlogView_.wheel(dy);
-  else if (dy > 0 && !panelOpen()) backlogView_.show(visit()->view, backlog_);
+  else if (dy > 0 && !panelOpen() && !settingsView_.showing()) backlogView_.show(visit()->view, backlog_);
   else return false;
   return true;
 }

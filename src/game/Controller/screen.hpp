@@ -43,11 +43,14 @@ class screen : public Scene {
   void advanceLater(int k, double ms);
   // Whether a panel of its own (a choice, the naming) stands between the player and the lines.
   bool panelOpen() const { return choices_.showing() || naming_.showing(); }
+  bool overlayOpen() const { return backlogView_.showing() || settingsView_.showing(); }
+  void showSettings();
 
   screen_view view_;
   select_action_view choices_;
   tutorial_view naming_;
   backlog_view backlogView_;
+  reader_settings_view settingsView_;
   // Kept for the run: the lines of this reading and the ones before it.
   backlog_model backlog_;
   read_lines_model readLines_;

@@ -70,6 +70,75 @@ void backlog_view::wheel(float dy) {
   list_->scrollTo(list_->scrollY() - dy * kNotch);
 }
 
+namespace {
+struct Row {
+  const char *key, *label;
+  int reader_settings::*value;
+  int min, max;
+};
+constexpr Row kRows[] = {
+    {"music", "音楽", &reader_settings::music, 0, reader_settings::kMaxVolume},
+    {"effects", "効果音", &reader_settings::effects, 0, reader_settings::kMaxVolume},
+    {"voices", "ボイス", &reader_settings::voices, 0, reader_settings::kMaxVolume},
+    {"auto_speed", "オート速度", &reader_settings::autoSpeed, reader_settings::kMinSpeed, reader_settings::kMaxSpeed},
+};
+}  // namespace
+
+void reader_settings_view::show(platform::Group& parent, reader_settings& settings, std::function<void()> changed) {
+  hide();
+  settings_ = &settings;
+  constexpr float kRowHeight = 88, kStep = 64;
+  const float height = kTitleHeight + std::size(kRows) * kRowHeight + kPadding, top = (app_.config.H - height) / 2;
+  holder_ = newOverlayPanel(app_, parent, held_, top, height, "設定", [this] { hide(); });
+  auto& display = app_.rt.display;
+  float y = top + kTitleHeight;
+  for (const Row& row : kRows) {
+    auto label = display.newText(holder_.get(), row.label, kMargin + kPadding, y + 14, 26, true);
+    label->setFillColor(kNavy[0], kNavy[1], kNavy[2]);
+    auto value = display.newText(holder_.get(), "", 0, 0, 28, true);
+    value->x = app_.config.W - kMargin - kPadding - kStep * 1.5f - 8;
+    value->y = y + kStep / 2;
+    values_.push_back(value);
+    for (int sign : {-1, 1}) {
+      const float left = sign < 0 ? value->x - kStep * 1.5f - 8 : value->x + kStep / 2 + 8;
+      auto button = display.newRoundedRect(holder_.get(), left, y, kStep, kStep, 16);
+      button->setFillColor(kCream[0], kCream[1], kCream[2]);
+      button->setStrokeColor(185, 166, 214);
+      button->strokeWidth = 2;
+      button->value = std::string(row.key) + (sign < 0 ? "-" : "+");
+      auto mark = display.newText(holder_.get(), sign < 0 ? "−" : "+", 0, 0, 32, true);
+      mark->setFillColor(126, 111, 168);
+      mark->x = left + kStep / 2;
+      mark->y = y + kStep / 2;
+      held_ += button->addTapListener([this, &row, sign, changed](const platform::TapEvent&) {
+        int& v = settings_->*row.value;
+        const int next = std::clamp(v + sign, row.min, row.max);
+        if (next == v) return true;
+        v = next;
+        refresh();
+        changed();
+        return true;
+      });
+    }
+    y += kRowHeight;
+  }
+  refresh();
+}
+
+void reader_settings_view::refresh() {
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    values_[i]->setText(std::to_string(settings_->*kRows[i].value));
+    values_[i]->setFillColor(kNavy[0], kNavy[1], kNavy[2]);
+  }
+}
+
+void reader_settings_view::hide() {
+  held_.clear();
+  values_.clear();
+  if (holder_) holder_->removeSelf();
+  holder_.reset();
+}
+
 void backlog_view::hide() {
   held_.clear();
   list_.reset();

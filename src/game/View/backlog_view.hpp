@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Model/reader_settings.hpp"
 #include "Model/reading_log.hpp"
 #include "platform/Connection.hpp"
 #include "platform/Display.hpp"
@@ -45,6 +47,29 @@ class backlog_view {
   std::shared_ptr<platform::Group> holder_;
   std::unique_ptr<platform::ScrollView> list_;
   float frame_ = 0;  // the list's visible height
+};
+
+// The reading settings: music, effects and voices from 0 to 10 and the auto-advance speed from
+// 1 to 5, each with − and + steps (values "music-", "music+", … "auto_speed+"). Every step is
+// applied and saved at once through `changed`.
+class reader_settings_view {
+ public:
+  explicit reader_settings_view(App& app) : app_(app) {}
+  ~reader_settings_view() { hide(); }
+  reader_settings_view(const reader_settings_view&) = delete;
+  reader_settings_view& operator=(const reader_settings_view&) = delete;
+
+  void show(platform::Group& parent, reader_settings& settings, std::function<void()> changed);
+  void hide();
+  bool showing() const { return holder_ != nullptr; }
+
+ private:
+  void refresh();
+  App& app_;
+  platform::Connections held_;
+  std::shared_ptr<platform::Group> holder_;
+  reader_settings* settings_ = nullptr;
+  std::vector<std::shared_ptr<platform::Text>> values_;
 };
 
 }  // namespace game
