@@ -68,6 +68,14 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
   afterLogin_ = user_model.listen([this](const Event& e) {
     if (e.name == user_model::kInitListenerEvent && e["type"] != "cacheData") transaction.check();
   });
+  // Before any scene's keys: Escape closes the overlay on top as its back control does.
+  escape_ = rt.addKeyListener([this](const std::string& key) {
+    if (key != "escape" || rt.scenes.overlayName().empty()) return false;
+    const auto back = platform::findByValue(rt.display.stagePtr(), "back");
+    if (!back) return false;
+    const platform::Bounds b = back->contentBounds();
+    return back->dispatchTap({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, back.get()});
+  });
   std::error_code ec;
   fs::create_directories(rt.files.dir(platform::Base::Documents), ec);
   fs::create_directories(rt.files.dir(platform::Base::Temporary), ec);

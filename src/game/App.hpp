@@ -115,6 +115,7 @@ struct App {
   std::map<std::string, std::unique_ptr<Scene>> scenes_;
   // Settles the ledger's journals after every login, however late its answer comes.
   platform::Connection afterLogin_;
+  platform::Connection escape_;  // Escape closes the overlay on top as its back control does
 };
 
 }  // namespace game
