@@ -70,6 +70,14 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
   afterLogin_ = user_model.listen([this](const Event& e) {
     if (e.name == user_model::kInitListenerEvent && e["type"] != "cacheData") transaction.check();
   });
+  // Before any scene's keys: Escape closes the overlay on top as its back control does.
+  escape_ = rt.addKeyListener([this](const std::string& key) {
+    if (key != "escape" || rt.scenes.overlayName().empty()) return false;
+    const auto back = platform::findByValue(rt.display.stagePtr(), "back");
+    if (!back) return false;
+    const platform::Bounds b = back->contentBounds();
+    return back->dispatchTap({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, back.get()});
+  });
   std::error_code ec;
   fs::create_directories(rt.files.dir(platform::Base::Documents), ec);
   fs::create_directories(rt.files.dir(platform::Base::Temporary), ec);
@@ -104,6 +112,8 @@ void App::run() {
   if (const int stale = platform::Files::removeStaleTemporaries(rt.files.dir(platform::Base::Documents)))
     dprint(print, "removed " + std::to_string(stale) + " unfinished writes");
   sound.init();
+  readerSettings.load();
+  sound.setVolumes(readerSettings.volumes());
   // Files in the temporary directory last one run; its folders stay.
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(rt.files.dir(platform::Base::Temporary), ec)) {

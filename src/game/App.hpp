@@ -14,6 +14,7 @@
 #include "Controller/review.hpp"
 #include "Controller/scenes.hpp"
 #include "Controller/sound.hpp"
+#include "Model/reader_settings.hpp"
 #include "Controller/ticket.hpp"
 #include "Model/avatar_model.hpp"
 #include "Model/charge_model.hpp"
@@ -76,6 +77,8 @@ struct App {
   game::playerInfo playerInfo;
   game::user_model user_model;
   game::sound sound;
+  // The volumes and the auto-advance speed the player chose in the reader.
+  reader_settings readerSettings{lib};
   point strength;
   ticket love_path;
   game::screen_model screen_model;
@@ -114,6 +117,7 @@ struct App {
   std::map<std::string, std::unique_ptr<Scene>> scenes_;
   // Settles the ledger's journals after every login, however late its answer comes.
   platform::Connection afterLogin_;
+  platform::Connection escape_;  // Escape closes the overlay on top as its back control does
 };
 
 }  // namespace game

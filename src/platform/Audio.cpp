@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -38,6 +39,11 @@ void Audio::stop(ChannelHandle channel) {
   if (name.empty()) return;
   halt(channel);
   trace_.line("sound stop " + name);
+}
+
+void Audio::setVolume(ChannelHandle channel, double volume) {
+  if (playingName(channel).empty()) return;
+  applyVolume(channel, std::clamp(volume, 0.0, 1.0));
 }
 
 void Audio::fadeOut(ChannelHandle channel, int ms) {
@@ -123,6 +129,10 @@ int MixerAudio::channelOf(ChannelHandle channel) const {
 void MixerAudio::halt(ChannelHandle channel) { Mix_HaltChannel(channelOf(channel)); }
 
 void MixerAudio::fade(ChannelHandle channel, int ms) { Mix_FadeOutChannel(channelOf(channel), ms); }
+
+void MixerAudio::applyVolume(ChannelHandle channel, double volume) {
+  if (const int ch = channelOf(channel); ch >= 0) Mix_Volume(ch, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+}
 
 std::string MixerAudio::playingName(ChannelHandle channel) const {
   const int ch = channelOf(channel);
@@ -234,6 +244,13 @@ void RecordingAudio::fade(ChannelHandle channel, int ms) {
   Playing* p = find(channel);
   record(Event::Kind::Fade, p->name, ms, channel);
   p->endMs = std::min(p->endMs, now_() + ms);
+}
+
+void RecordingAudio::applyVolume(ChannelHandle channel, double volume) { find(channel)->volume = volume; }
+
+double RecordingAudio::volumeOf(ChannelHandle channel) {
+  const Playing* p = find(channel);
+  return p ? p->volume : -1;
 }
 
 std::string RecordingAudio::playingName(ChannelHandle channel) const {

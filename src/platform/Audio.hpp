@@ -41,6 +41,8 @@ class Audio {
   void stop(ChannelHandle channel);
   void fadeOut(ChannelHandle channel, int ms);
   bool isPlaying(ChannelHandle channel) const { return !playingName(channel).empty(); }
+  // The loudness of one playing, 0 (silent) to 1 (as recorded); nothing when it is not playing.
+  void setVolume(ChannelHandle channel, double volume);
 
   // The length in milliseconds of an MP3 (MPEG layer III) or WAV file's bytes; 0 when they are
   // neither.
@@ -52,6 +54,7 @@ class Audio {
   virtual ChannelHandle start(const SoundHandle& sound, int loops) = 0;
   virtual void halt(ChannelHandle channel) = 0;
   virtual void fade(ChannelHandle channel, int ms) = 0;
+  virtual void applyVolume(ChannelHandle channel, double volume) = 0;
   // The name of the sound a channel plays (empty when it plays nothing).
   virtual std::string playingName(ChannelHandle channel) const = 0;
 
@@ -74,6 +77,7 @@ class MixerAudio final : public Audio {
   ChannelHandle start(const SoundHandle& sound, int loops) override;
   void halt(ChannelHandle channel) override;
   void fade(ChannelHandle channel, int ms) override;
+  void applyVolume(ChannelHandle channel, double volume) override;
   std::string playingName(ChannelHandle channel) const override;
   bool open();
   int channelOf(ChannelHandle channel) const;  // the mixer channel, or -1 when it plays nothing
@@ -108,18 +112,22 @@ class RecordingAudio final : public Audio {
   const std::vector<Event>& events() const { return events_; }
   // The names of the sounds playing now, oldest first.
   std::vector<std::string> playing() const;
+  // The volume a playing was last given (1 unless set); -1 when it is not playing.
+  double volumeOf(ChannelHandle channel);
 
  private:
   std::shared_ptr<Sound> make(const std::filesystem::path&) override { return std::make_shared<Sound>(); }
   ChannelHandle start(const SoundHandle& sound, int loops) override;
   void halt(ChannelHandle channel) override;
   void fade(ChannelHandle channel, int ms) override;
+  void applyVolume(ChannelHandle channel, double volume) override;
   std::string playingName(ChannelHandle channel) const override;
 
   struct Playing {
     ChannelHandle channel;
     std::string name;
     double endMs;  // when it falls silent by itself or by a fade (infinity while it loops for ever)
+    double volume = 1;
   };
   Playing* find(ChannelHandle channel);  // null when it is not playing
   void record(Event::Kind kind, const std::string& name, int value, ChannelHandle channel);

@@ -157,6 +157,22 @@ bool Runtime::pointerMove(float x, float y) {
   return touch(TouchPhase::Moved, x, y);
 }
 
+bool Runtime::keyDown(const std::string& key) {
+  dirty_ = true;
+  if (native.alertOpen()) return key == "escape" && native.answerAlert(static_cast<int>(native.topAlertButtons().size()));
+  return keys_.until([&](auto& fn) { return fn(key); });
+}
+
+Connection Runtime::addKeyListener(std::function<bool(const std::string&)> fn) { return keys_.add(std::move(fn)); }
+
+bool Runtime::wheel(float dy) {
+  dirty_ = true;
+  if (native.alertOpen()) return false;
+  return wheel_.until([&](auto& fn) { return fn(dy); });
+}
+
+Connection Runtime::addWheelListener(std::function<bool(float)> fn) { return wheel_.add(std::move(fn)); }
+
 bool Runtime::pointerUp(float x, float y) {
   if (!pressed_) return false;
   pressed_ = false;

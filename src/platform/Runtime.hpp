@@ -108,6 +108,15 @@ class Runtime {
   bool pointerDown(float x, float y);
   bool pointerMove(float x, float y);
   bool pointerUp(float x, float y);
+  // Keys by name: "space", "enter", "escape", "f11", letters as "a" … "z". With an alert open,
+  // Escape answers its last (cancel) button and other keys do nothing; else the key goes to the
+  // key listeners in the order they were added until one takes it. Returns whether one did.
+  bool keyDown(const std::string& key);
+  Connection addKeyListener(std::function<bool(const std::string& key)> fn);
+  // The mouse wheel in notches, positive away from the player (up); to the wheel listeners as
+  // the keys go. Nothing while an alert is open.
+  bool wheel(float dy);
+  Connection addWheelListener(std::function<bool(float dy)> fn);
 
   // Whether something may have changed on screen since the last draw.
   bool dirty() const { return dirty_; }
@@ -147,6 +156,8 @@ class Runtime {
   std::int64_t wallMs_ = 0;
   ListenerList<std::function<void(double)>> frame_;
   ListenerList<std::function<void(SystemEvent)>> system_;
+  ListenerList<std::function<bool(const std::string&)>> keys_;
+  ListenerList<std::function<bool(float)>> wheel_;
   bool suspended_ = false, exit_ = false, dirty_ = true, unfocused_ = false;
   Point pressAt_{};
   bool pressed_ = false;

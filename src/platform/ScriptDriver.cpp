@@ -41,7 +41,7 @@ constexpr Arity kCommands[] = {
     {"wait", 1},         {"tap", 2},          {"drag", 4},         {"tapvalue", 1},  {"tapvalue?", 1}, {"alert", 1},
     {"alert?", 1},       {"type", 2},         {"suspend", 0},      {"resume", 0},    {"shot", 1},
     {"expect-scene", 1}, {"expect-alert", 1}, {"repeat", 1},       {"end", 0},       {"until-scene", 1},
-    {"until-file", 1},   {"kill", 0},
+    {"until-file", 1},   {"kill", 0},         {"key", 1},          {"wheel", 1},
 };
 
 constexpr int kDragFrames = 10;
@@ -111,7 +111,7 @@ std::optional<std::string> ScriptDriver::load(const std::string& text, const std
     if (c.args.size() != arity->args)
       return prefix + c.op + " takes " + std::to_string(arity->args) + " argument(s)";
     double n = 0;
-    if ((c.op == "wait" || c.op == "repeat" || c.op == "alert" || c.op == "alert?") && !number(c.args[0], n))
+    if ((c.op == "wait" || c.op == "wheel" || c.op == "repeat" || c.op == "alert" || c.op == "alert?") && !number(c.args[0], n))
       return prefix + c.op + ": not a number: " + c.args[0];
     if ((c.op == "tap" || c.op == "drag") &&
         std::any_of(c.args.begin(), c.args.end(), [&](const std::string& a) { return !number(a, n); }))
@@ -201,6 +201,10 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     const float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
     rt_.pointerDown(x, y);
     rt_.pointerUp(x, y);
+  } else if (op == "key") {
+    rt_.keyDown(c.args[0]);
+  } else if (op == "wheel") {
+    rt_.wheel(std::stof(c.args[0]));
   } else if (op == "alert" || op == "alert?") {
     const int n = std::stoi(c.args[0]);
     if (!rt_.native.alertOpen()) return op == "alert?" ? std::nullopt : std::optional(where(c) + "no alert is open");

@@ -55,6 +55,7 @@ Settings Settings::defaults(const fs::path& resourceDir, const fs::path& fontDir
   s.device.identifierForVendor = s.device.deviceId;
   s.device.language = languageFromEnv();
   const fs::path file = envPath("XDG_CONFIG_HOME", home / ".config") / "solvane" / "settings.json";
+  s.file = file;
   if (auto text = Files::read(file)) {
     try {
       s.applyJson(nlohmann::json::parse(*text));
@@ -63,6 +64,19 @@ Settings Settings::defaults(const fs::path& resourceDir, const fs::path& fontDir
     }
   }
   return s;
+}
+
+bool Settings::remember(const fs::path& file, const std::string& key, const nlohmann::json& value) {
+  if (file.empty()) return false;
+  nlohmann::json j = nlohmann::json::object();
+  if (auto text = Files::read(file)) {
+    j = nlohmann::json::parse(*text, nullptr, false);
+    if (!j.is_object()) return false;
+  }
+  j[key] = value;
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  return Files::writeAtomic(file, j.dump(2) + "\n");
 }
 
 void Settings::applyJson(const nlohmann::json& j) {
@@ -83,6 +97,17 @@ void Settings::applyJson(const nlohmann::json& j) {
       throw std::invalid_argument("renderer must be \"auto\", \"accelerated\" or \"software\"");
   }
   if (j.contains("debug")) debug = j.at("debug").get<bool>();
+  if (j.contains("window_size")) {
+    const auto& w = j.at("window_size");
+    auto dimension = [&](const char* key) {
+      return w.is_object() && w.contains(key) && w[key].is_number_integer() && w[key].get<long long>() > 0 &&
+                     w[key].get<long long>() <= 100000
+                 ? static_cast<int>(w[key].get<long long>())
+                 : 0;
+    };
+    if (const int width = dimension("width"), height = dimension("height"); width && height)
+      windowSize = std::pair{width, height};
+  }
   if (j.contains("device")) {
     const auto& d = j.at("device");
     auto text = [&](const char* key, std::string& out) {
@@ -101,6 +126,7 @@ void Settings::applyJson(const nlohmann::json& j) {
 std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::string>& args) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] != "--settings") continue;
+    s.file = args[i + 1];
     auto text = Files::read(args[i + 1]);
     if (!text) return "cannot read settings file " + args[i + 1];
     try {

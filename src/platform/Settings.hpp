@@ -42,11 +42,19 @@ struct Settings {
   std::string server;           // address of an outside game server, empty for the embedded one
   std::optional<long> monkey;   // headless: this many random actions with the game's checks after each
   std::filesystem::path serverContent;  // the embedded server's content ("server_content"), empty for the shipped one
+  // The settings file in use (read or not), where the window remembers its size.
+  std::filesystem::path file;
+  // The window's size in pixels as last left ("window_size": {"width", "height"}); a value that
+  // is not two positive whole numbers is ignored.
+  std::optional<std::pair<int, int>> windowSize;
 
   // XDG defaults, then the settings file ($XDG_CONFIG_HOME/solvane/settings.json) when present.
   static Settings defaults(const std::filesystem::path& resourceDir, const std::filesystem::path& fontDir);
   // Throws std::invalid_argument with a readable message on a malformed file.
   void applyJson(const nlohmann::json& j);
+  // Sets one key of the settings file `file` (made when missing), keeping the rest; a file that
+  // is not a JSON object is left alone. Whether it was written.
+  static bool remember(const std::filesystem::path& file, const std::string& key, const nlohmann::json& value);
 };
 
 // Parses the command line over `s`. Returns an error message, or nothing on success.

@@ -195,3 +195,16 @@ TEST_F(ProfileOnPhoneTest, ThePanelRisesWhileANameIsTypedAndComesBackHoweverFast
   EXPECT_NEAR(panelArt().yMin, rest.yMin, 0.01);
   expectOnArt("last", last, "after いいえ");
 }
+
+// Escape closes the card as its back control does (the card's placement goes with it); with no
+// overlay open it does nothing.
+TEST_F(ProfileTest, EscapeClosesTheCardAsItsBackControlDoes) {
+  EXPECT_FALSE(rt.keyDown("escape"));
+  open();
+  ASSERT_FALSE(rt.scenes.overlayName().empty());
+  EXPECT_TRUE(rt.keyDown("escape"));
+  clock.advance(300);
+  EXPECT_TRUE(rt.scenes.overlayName().empty());
+  EXPECT_FALSE(app->ads.showing_ads.count("profile_interstitial"));
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.play");
+}

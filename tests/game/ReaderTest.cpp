@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "Model/reading_log.hpp"
 #include "platform/ScriptDriver.hpp"
 #include "support/Fixture.hpp"
 #include "support/Screen.hpp"
@@ -274,4 +277,152 @@ TEST_F(ReaderTest, TheNamePlateShowsWholeAboveTheWindowWithTheNameOnItsMiddle) {
     if (screen.inkColumns(columns->first, columns->last + 1, y, y + 1, ink))
       inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
   EXPECT_NEAR((inkTop + inkBottom) / 2.0, (pillTop + pillBottom) / 2.0, 3);
+}
+
+// Reading comforts: the backlog, auto-advance and the skip of lines read before.
+struct ReadingComfortsTest : ReaderTest {
+  // Rows 101, 102, … of stage 3, short story 1; a choice point where `effects` says -1.
+  void story(int count, std::initializer_list<int> choices = {}) {
+    for (int i = 1; i <= count; ++i) {
+      json r = row(3, 1, "行" + std::to_string(i), std::find(choices.begin(), choices.end(), i) != choices.end() ? -1 : 0);
+      r[0] = 100 + i;
+      rows.push_back(r);
+    }
+    app->playerInfo.playerInfoData.update({{"storyPhase", 3}, {"shortStory", 1}, {"selected", 4}});
+    enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  }
+  bool shows(const std::string& text) const { return testing_support::findText(rt.display.stagePtr(), text) != nullptr; }
+  bool backlogOpen() const { return shows("バックログ"); }
+  std::string readFile() const {
+    std::ifstream in(documents() / "read_lines.json");
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+};
+
+TEST_F(ReadingComfortsTest, TheBacklogOpensListsTheLinesReadAndCloses) {
+  story(4);
+  run("repeat 3\n  tapvalue? popup\n  tapvalue next\n  wait 50\nend");
+  ASSERT_EQ(lineOnScreen(), 4);
+  struct Case {
+    const char *open, *close;
+  } cases[] = {{"wheel 1", "key escape"}, {"key b", "tap 320 40"}, {"tapvalue backlog", "wheel -1"},
+               {"wheel 1", "key b"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.open) + " / " + c.close);
+    run(c.open);
+    ASSERT_TRUE(backlogOpen());
+    EXPECT_TRUE(shows("行1"));  // a line no longer on screen
+    // Keys and taps while it is open read nothing on.
+    run("key space\nkey enter\ntap 320 600");
+    EXPECT_EQ(lineOnScreen(), 4);
+    run(c.close);
+    EXPECT_FALSE(backlogOpen());
+  }
+  run("key space\nkey space\nwait 50");  // written out, then on to the end
+  EXPECT_FALSE(platform::findByValue(rt.display.stagePtr(), "popup"));
+}
+
+TEST_F(ReadingComfortsTest, TheBacklogKeepsTheLastLinesOfTheRun) {
+  game::backlog_model log;
+  for (int i = 1; i <= 250; ++i) log.add("湊", std::to_string(i));
+  ASSERT_EQ(log.lines().size(), game::backlog_model::kKept);
+  EXPECT_EQ(log.lines().front().text, "51");
+  EXPECT_EQ(log.lines().back().text, "250");
+}
+
+TEST_F(ReadingComfortsTest, AutoAdvanceWaitsLongerForLongerLines) {
+  story(3);
+  run("tapvalue auto");
+  // "行1" is two characters: written out in a few frames, then 1.2 s + 2 × 80 ms.
+  run("wait 1300");
+  EXPECT_EQ(lineOnScreen(), 1);
+  run("wait 200");
+  EXPECT_EQ(lineOnScreen(), 2);
+  run("key a\nwait 5000");  // off again: the line waits for the player
+  EXPECT_EQ(lineOnScreen(), 2);
+}
+
+TEST_F(ReadingComfortsTest, SkipRunsOverLinesReadBeforeAndStopsAtAnUnreadOne) {
+  story(6);
+  run("repeat 2\n  tapvalue? popup\n  tapvalue next\n  wait 50\nend");  // lines 1–3 shown
+  EXPECT_NE(readFile().find("103"), std::string::npos);
+  EXPECT_EQ(readFile().find("104"), std::string::npos);
+  app->sceneFlow.changeScene("Controller.album", {0, {{"type", "story"}}});
+  clock.advance(500);
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  run("key s\nwait 1000");
+  EXPECT_EQ(lineOnScreen(), 4);  // the first line not read before
+  run("wait 3000");
+  EXPECT_EQ(lineOnScreen(), 4);  // the skip stopped there
+}
+
+TEST_F(ReadingComfortsTest, AChoiceStopsTheSkipAndAutoWaitsForIt) {
+  entries = json::array({entry(4)});
+  story(5, {3});
+  run("repeat 2\n  tapvalue? popup\n  tapvalue next\n  wait 50\nend\nwait 300");
+  ASSERT_TRUE(platform::findByValue(rt.display.stagePtr(), "select1"));  // line 3, read, offers its choice
+  app->sceneFlow.changeScene("Controller.album", {0, {{"type", "story"}}});
+  clock.advance(500);
+  enter({{"play", true}, {"id", 3}, {"epilogue", false}});
+  run("tapvalue auto\ntapvalue skip\nwait 2000");
+  EXPECT_EQ(lineOnScreen(), 3);
+  run("key s\nwait 5000");  // auto does not read past an open choice, nor do keys reach the reader
+  EXPECT_EQ(lineOnScreen(), 3);
+  run("tapvalue select1\nwait 600\ntapvalue yes\nwait 400");
+  EXPECT_EQ(lineOnScreen(), 4);
+  run("wait 2000");  // auto goes on after the choice
+  EXPECT_EQ(lineOnScreen(), 5);
+}
+
+TEST_F(ReadingComfortsTest, ADamagedReadLinesFileIsKeptAsideAndNothingCountsAsRead) {
+  {
+    std::ofstream(documents() / "read_lines.json") << "{\"rows\": [101, 102";
+  }
+  story(3);
+  // The line on screen counts as read; the next one, though in the damaged file, does not.
+  run("key s\nwait 1000");
+  EXPECT_EQ(lineOnScreen(), 2);
+  EXPECT_TRUE(std::filesystem::exists(documents() / "read_lines.json.bad"));
+  EXPECT_EQ(json::parse(readFile())["rows"], json::array({101, 102}));
+}
+
+TEST_F(ReadingComfortsTest, TheSettingsStepTheVolumesLiveAndKeepThemInTheirFile) {
+  story(2);
+  auto& audio = static_cast<platform::RecordingAudio&>(rt.audio());
+  const auto loop = app->sound.loopPlayer;
+  ASSERT_NE(loop, 0u);
+  EXPECT_DOUBLE_EQ(audio.volumeOf(loop), 0.7);  // the music's default
+  run("key o");
+  ASSERT_TRUE(shows("オート速度"));
+  // Music 7 → 5; voices stop at 10; the auto speed 3 → 5 and no further.
+  run("tapvalue music-\ntapvalue music-\ntapvalue voices+\nrepeat 3\n  tapvalue auto_speed+\nend");
+  EXPECT_DOUBLE_EQ(audio.volumeOf(loop), 0.5);
+  const json saved = json::parse(std::ifstream(documents() / "reader_settings.json"));
+  EXPECT_EQ(saved, (json{{"music", 5}, {"effects", 8}, {"voices", 10}, {"auto_speed", 5}}));
+  run("key escape");
+  EXPECT_FALSE(shows("オート速度"));
+  run("tapvalue settings\ntap 320 40");  // a tap beside the panel closes it too
+  EXPECT_FALSE(shows("オート速度"));
+  EXPECT_EQ(lineOnScreen(), 1);
+
+  // The next start reads them back; values from outside are brought into range, a damaged file
+  // is kept aside.
+  struct Case {
+    const char* file;
+    int music, autoSpeed;
+    bool keptAside;
+  } cases[] = {{R"({"music": 5, "auto_speed": 5})", 5, 5, false},
+               {R"({"music": 40, "auto_speed": -3, "voices": "loud"})", 10, 1, false},
+               {"{\"music\": ", 7, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove(documents() / "reader_settings.json.bad");
+    std::ofstream(documents() / "reader_settings.json") << c.file;
+    reader_settings settings(app->lib);
+    settings.load();
+    EXPECT_EQ(settings.music, c.music);
+    EXPECT_EQ(settings.autoSpeed, c.autoSpeed);
+    EXPECT_EQ(settings.voices, 10);
+    EXPECT_EQ(std::filesystem::exists(documents() / "reader_settings.json.bad"), c.keptAside);
+  }
 }

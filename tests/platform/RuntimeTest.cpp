@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/Fixture.hpp"
 
 using namespace platform;
@@ -58,4 +60,31 @@ TEST_F(RuntimeTest, SystemEventsComeOncePerChangeAndOnlySuspensionStopsTheClock)
   rt.gainFocus();
   EXPECT_EQ(heard, (std::vector<SystemEvent>{SystemEvent::FocusLost, SystemEvent::FocusGained, SystemEvent::Suspend,
                                             SystemEvent::Resume}));
+}
+
+// The window's remembered size goes into the settings file beside what the player wrote there,
+// and comes back only as two positive whole numbers.
+TEST_F(RuntimeTest, TheSettingsFileRemembersTheWindowSizeAndKeepsTheRest) {
+  const auto file = dir.path() / "config" / "settings.json";
+  ASSERT_TRUE(Settings::remember(file, "window_size", {{"width", 500}, {"height", 900}}));
+  Settings s;
+  s.applyJson(nlohmann::json::parse(*Files::read(file)));
+  EXPECT_EQ(s.windowSize, (std::pair{500, 900}));
+
+  std::ofstream(file) << R"({"debug": true, "window_size": {"width": 1, "height": 2}})";
+  ASSERT_TRUE(Settings::remember(file, "window_size", {{"width", 720}, {"height", 1280}}));
+  const auto kept = nlohmann::json::parse(*Files::read(file));
+  EXPECT_EQ(kept["debug"], true);
+  EXPECT_EQ(kept["window_size"], (nlohmann::json{{"width", 720}, {"height", 1280}}));
+
+  std::ofstream(file) << "{not json";
+  EXPECT_FALSE(Settings::remember(file, "window_size", {{"width", 720}, {"height", 1280}}));
+  EXPECT_EQ(*Files::read(file), "{not json");
+
+  for (const char* bad : {R"({"width": 0, "height": 900})", R"({"width": "500", "height": 900})", R"([500, 900])",
+                          R"({"width": 500.5, "height": 900})"}) {
+    Settings t;
+    t.applyJson({{"window_size", nlohmann::json::parse(bad)}});
+    EXPECT_FALSE(t.windowSize.has_value()) << bad;
+  }
 }

@@ -30,6 +30,8 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
       {"end", "s:1: end without repeat"},
       {"until-scene a", "s:1: until-scene outside repeat"},
       {"until-file a", "s:1: until-file outside repeat"},
+      {"wheel up", "s:1: wheel: not a number: up"},
+      {"key", "s:1: key takes 1 argument(s)"},
   };
   for (const Case& c : cases) EXPECT_EQ(driver.load(c.script, "s").value_or(""), c.error) << c.script;
 }
@@ -122,4 +124,33 @@ TEST_F(ScriptTest, RepeatUntilFileWaitsForTheFileToAppear) {
     EXPECT_NEAR(clock.elapsed() - start, 1000, 60) << c.pattern;
     fs::remove(settings.documents / c.written);
   }
+}
+
+// Keys and wheel notches reach the listeners in the order they were added until one takes them;
+// an open alert takes Escape as its last (cancel) button and nothing else.
+TEST_F(ScriptTest, KeysAndTheWheelReachTheirListenersAndEscapeCancelsAnAlert) {
+  std::vector<std::string> heard;
+  auto first = rt.addKeyListener([&](const std::string& key) {
+    heard.push_back("first " + key);
+    return key == "b";
+  });
+  auto second = rt.addKeyListener([&](const std::string& key) {
+    heard.push_back("second " + key);
+    return true;
+  });
+  auto wheel = rt.addWheelListener([&](float dy) {
+    heard.push_back("wheel " + std::to_string(static_cast<int>(dy)));
+    return true;
+  });
+  ASSERT_FALSE(play("key b\nkey space\nwheel -2").has_value());
+  EXPECT_EQ(heard, (std::vector<std::string>{"first b", "first space", "second space", "wheel -2"}));
+  heard.clear();
+  int answered = 0;
+  rt.native.showAlert("t", "m", {"はい", "いいえ"}, [&](int index) { answered = index; });
+  ASSERT_FALSE(play("key space\nwheel 1").has_value());
+  EXPECT_TRUE(rt.native.alertOpen());
+  ASSERT_FALSE(play("key escape").has_value());
+  EXPECT_FALSE(rt.native.alertOpen());
+  EXPECT_EQ(answered, 2);
+  EXPECT_TRUE(heard.empty());
 }

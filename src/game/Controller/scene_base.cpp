@@ -27,6 +27,10 @@ void Visit::onSystem(std::function<void(platform::SystemEvent)> fn) {
   held_.add(app_.rt.addSystemListener(std::move(fn)));
 }
 
+void Visit::onKey(std::function<bool(const std::string&)> fn) { held_.add(app_.rt.addKeyListener(std::move(fn))); }
+
+void Visit::onWheel(std::function<bool(float)> fn) { held_.add(app_.rt.addWheelListener(std::move(fn))); }
+
 void Visit::showAd(const std::string& placement, const json& option) {
   app_.ads.show(placement, option);
   ads_.push_back(placement);

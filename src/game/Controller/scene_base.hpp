@@ -35,6 +35,9 @@ class Visit {
   void after(double ms, std::function<void()> fn);
   void onFrame(std::function<void(double appMs)> fn);
   void onSystem(std::function<void(platform::SystemEvent)> fn);
+  // Keys and wheel notches while the visit lasts (see `Runtime::keyDown`); true takes one.
+  void onKey(std::function<bool(const std::string& key)> fn);
+  void onWheel(std::function<bool(float dy)> fn);
   // An ad placement shown for this visit; it is removed when the visit ends.
   void showAd(const std::string& placement, const json& option = json::object());
   // Runs when the visit ends: a view taking its objects away.

@@ -5,7 +5,26 @@
 
 namespace game {
 
-screen::screen(App& app) : Scene(app, scenes::screen), view_(app), choices_(app), naming_(app) {}
+namespace {
+// Auto-advance waits longer for longer lines; the skip leaves each line read before on screen
+// for a moment.
+constexpr double kAutoBaseMs = 1200, kAutoPerCharMs = 80, kSkipMs = 60;
+
+std::size_t characters(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+}  // namespace
+
+screen::screen(App& app)
+    : Scene(app, scenes::screen),
+      view_(app),
+      choices_(app),
+      naming_(app),
+      backlogView_(app),
+      settingsView_(app),
+      readLines_(app.lib) {}
 
 void screen::enter(Visit& v, const json& params) {
   reading_ = {params.is_object() ? params : json()};
@@ -25,6 +44,13 @@ void screen::enter(Visit& v, const json& params) {
   });
   view_.init(v.view);
   view_.onChoicePoint = [this](const json& record) { onChoicePoint(record); };
+  view_.onLine = [this](int k, const json& record, const std::string& name, const std::string& text) {
+    onLine(k, record, name, text);
+  };
+  view_.onWritten = [this](int k) { onWritten(k); };
+  comforts_.advance.disconnect();
+  v.onKey([this](const std::string& key) { return onKey(key); });
+  v.onWheel([this](float dy) { return onWheel(dy); });
   app_.story_model.init();
   app_.still_model.init();
   app_.screen_model.init();
@@ -55,6 +81,9 @@ void screen::leave() {
   app_.lib.hideModal();
   choices_.hide(false);
   naming_.hide_tutorial(false);
+  backlogView_.hide();
+  settingsView_.hide();
+  comforts_.advance.disconnect();
   view_.destroy();
   mission_.reset();
   entries_.reset();
@@ -105,6 +134,86 @@ void screen::onTap(const std::string& value, const json& params) {
     view_.moveStory();
   }
   if (value == "ended") endLap();
+  if (value == "backlog") backlogView_.show(visit()->view, backlog_);
+  if (value == "auto") toggle(comforts_.autoOn);
+  if (value == "skip") toggle(comforts_.skipOn);
+  if (value == "settings") showSettings();
+}
+
+void screen::showSettings() {
+  settingsView_.show(visit()->view, app_.readerSettings, [this] {
+    app_.sound.setVolumes(app_.readerSettings.volumes());
+    app_.readerSettings.save();
+  });
+}
+
+void screen::onLine(int k, const json& record, const std::string& name, const std::string& text) {
+  comforts_.advance.disconnect();
+  comforts_.chars = characters(text);
+  backlog_.add(name, text);
+  const auto row = screen_model::rowId(record);
+  if (comforts_.skipOn) {
+    if (row && readLines_.read(*row)) {
+      view_.showLine(k);
+    } else {
+      comforts_.skipOn = false;  // an unread line stops the skip
+      view_.setToggles(comforts_.autoOn, false);
+    }
+  }
+  if (row) readLines_.mark(*row);
+}
+
+void screen::onWritten(int k) {
+  if (comforts_.skipOn) advanceLater(k, kSkipMs);
+  else if (comforts_.autoOn)
+    advanceLater(k, (kAutoBaseMs + kAutoPerCharMs * static_cast<double>(comforts_.chars)) *
+                        app_.readerSettings.autoWaitScale());
+}
+
+void screen::advanceLater(int k, double ms) {
+  comforts_.advance = app_.rt.timers.performWithDelay(ms, visit()->guard([this, k](const platform::Timers::Fired&) {
+      if (view_.waitingAt(k) && !panelOpen() && !overlayOpen()) onTap("next", k);
+  }));
+}
+
+void screen::toggle(bool& mode) {
+  mode = !mode;
+  view_.setToggles(comforts_.autoOn, comforts_.skipOn);
+  comforts_.advance.disconnect();
+  const int k = view_.lineCounter() - 1;
+  if (comforts_.skipOn && !view_.waitingAt(k)) {
+    const json& image = app_.screen_model.image;
+    const auto row = k >= 1 && k <= static_cast<int>(image.size()) ? screen_model::rowId(image[k - 1]) : std::nullopt;
+    if (row && readLines_.read(*row)) view_.showLine(k);
+  }
+  if (view_.waitingAt(k)) onWritten(k);
+}
+
+bool screen::onKey(const std::string& key) {
+  // An open overlay takes every key: Escape or its own key closes it.
+  if (backlogView_.showing()) {
+    if (key == "escape" || key == "b") backlogView_.hide();
+    return true;
+  }
+  if (settingsView_.showing()) {
+    if (key == "escape" || key == "o") settingsView_.hide();
+    return true;
+  }
+  if (panelOpen()) return false;
+  if (key == "space" || key == "enter") view_.tapWindow();
+  else if (key == "b") backlogView_.show(visit()->view, backlog_);
+  else if (key == "a") toggle(comforts_.autoOn);
+  else if (key == "s") toggle(comforts_.skipOn);
+  else if (key == "o") showSettings();
+  else return false;
+  return true;
+}
+
+bool screen::onWheel(float dy) {
+  if (backlogView_.showing()) backlogView_.wheel(dy);
+  else if (dy > 0 && !panelOpen() && !settingsView_.showing()) backlogView_.show(visit()->view, backlog_);
+  else return false;
+  return true;
 }
 
 void screen::onChoicePoint(const json& record) {
@@ -114,6 +223,9 @@ void screen::onChoicePoint(const json& record) {
                                                : static_cast<int>(app_.playerInfo.num("selected"));
   const json entry = entries_ ? entries_->get(number) : json();
   if (entry.is_null()) return;  // no entry: the line reads as an ordinary one
+  // A choice always stops the skip; auto-advance waits while the choice is open.
+  comforts_.skipOn = false;
+  view_.setToggles(comforts_.autoOn, false);
   choices_.show(visit()->view, entry);
 }
 

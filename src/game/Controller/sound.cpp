@@ -40,7 +40,20 @@ void sound::init() {
 
 void sound::loopPlay(const platform::SoundHandle& handle) {
   if (loopPlayer || !handle || simulator_) return;
-  loopPlayer = audio_.play(handle, -1);
+  loopPlayer = start(handle, -1, volumes_.music);
+}
+
+platform::ChannelHandle sound::start(const platform::SoundHandle& handle, int loops, double volume) {
+  const platform::ChannelHandle channel = audio_.play(handle, loops);
+  audio_.setVolume(channel, volume);
+  return channel;
+}
+
+void sound::setVolumes(const Volumes& volumes) {
+  volumes_ = volumes;
+  audio_.setVolume(loopPlayer, volumes_.music);
+  audio_.setVolume(roulette_player, volumes_.effects);
+  audio_.setVolume(randomPlayer, volumes_.voices);
 }
 
 void sound::changeLoop(const platform::SoundHandle& handle) {
@@ -49,7 +62,7 @@ void sound::changeLoop(const platform::SoundHandle& handle) {
   loopPlay(handle);
 }
 
-platform::ChannelHandle sound::play(const platform::SoundHandle& handle) { return audio_.play(handle); }
+platform::ChannelHandle sound::play(const platform::SoundHandle& handle) { return start(handle, 0, volumes_.effects); }
 
 void sound::stop(platform::ChannelHandle channel) {
   if (channel) audio_.stop(channel);
@@ -60,13 +73,13 @@ platform::ChannelHandle sound::play_random() {
   randomPlayer = 0;
   if (avatar.empty()) return 0;
   const auto pick = random_.range(1, static_cast<long long>(avatar.size()));
-  randomPlayer = play(avatar[static_cast<std::size_t>(pick - 1)]);
+  randomPlayer = start(avatar[static_cast<std::size_t>(pick - 1)], 0, volumes_.voices);
   return randomPlayer;
 }
 
 void sound::play_roulette() {
   stop(roulette_player);
-  roulette_player = audio_.play(entry("roulette"), -1);
+  roulette_player = start(entry("roulette"), -1, volumes_.effects);
 }
 
 void sound::stop_roulette(double ms) {

@@ -38,6 +38,15 @@ class sound {
   platform::ChannelHandle randomPlayer = 0;     // the last avatar voice
   platform::ChannelHandle roulette_player = 0;  // the roulette loop
 
+  // How loud each kind plays, 0 to 1: music (the background loop), effects (buttons, the
+  // story's sounds, the roulette) and voices (the avatar's).
+  struct Volumes {
+    double music = 0.7, effects = 0.8, voices = 1.0;
+  };
+  // Takes effect at once on what plays for a while and on everything played from now on.
+  void setVolumes(const Volumes& volumes);
+  const Volumes& volumes() const { return volumes_; }
+
   // Loads the avatar voices.
   void init();
   // Loops `handle` for ever as the background loop, only when none is kept, a handle is given
@@ -64,7 +73,11 @@ class sound {
  private:
   platform::SoundHandle load(const std::string& relativePath);
 
+  // Plays `handle` `loops` more times at `volume`.
+  platform::ChannelHandle start(const platform::SoundHandle& handle, int loops, double volume);
+
   platform::Audio& audio_;
+  Volumes volumes_;
   platform::Timers& timers_;
   platform::Random& random_;
   std::filesystem::path dir_;

@@ -8,6 +8,7 @@ namespace game {
 namespace {
 const char* const kStagingKeys[] = {"bg", "person1", "person2", "popup", "effect", "sound", "bgm"};
 constexpr const char* kChoiceOrder = "choice_order";
+constexpr const char* kRowId = "row_id";
 
 std::optional<double> numberAt(const json& row, std::size_t i) {
   if (!row.is_array() || i >= row.size()) return std::nullopt;
@@ -70,6 +71,11 @@ int screen_model::choiceOrder(const json& record) {
   return record[kChoiceOrder].get<int>();
 }
 
+std::optional<long long> screen_model::rowId(const json& record) {
+  if (!record.is_object() || !record.contains(kRowId) || !record[kRowId].is_number_integer()) return std::nullopt;
+  return record[kRowId].get<long long>();
+}
+
 void screen_model::set(const json& stageId, const json& shortStoryId) {
   auto stage = toNumber(stageId);
   if (!stage) fatal("Fatal error : not found id");
@@ -90,6 +96,7 @@ void screen_model::set(const json& stageId, const json& shortStoryId) {
     for (std::size_t k = 0; k < std::size(kStagingKeys); ++k)
       if (row.size() > 5 + k && !row[5 + k].is_null()) record[kStagingKeys[k]] = row[5 + k];
     if (isChoice) record[kChoiceOrder] = choices;
+    if (row.is_array() && !row.empty() && row[0].is_number_integer()) record[kRowId] = row[0];
     image.push_back(std::move(record));
   }
   dispatchEvent({kSetFinishEvent, {{"id", id}}});

@@ -36,6 +36,8 @@ class screen_model : public EventObject {
   // The place of the choice point a staging record belongs to, in the reading order of the
   // whole story (1 for the first choice point), or 0 when it is none.
   static int choiceOrder(const json& record);
+  // The story row a staging record came from (lines a choice put in have none).
+  static std::optional<long long> rowId(const json& record);
 
  private:
   void adopt(const std::string& body);

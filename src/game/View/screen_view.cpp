@@ -85,6 +85,7 @@ void screen_view::create() {
   next_->y = H - 120 - 50;
   next_->isVisible = false;
   texts_ = display.newGroup(group_.get());
+  createToggles();
   for (const platform::ObjectPtr& tappable : {platform::ObjectPtr(background_), window_}) {
     tappable->isHitTestable = true;
     held_ += tappable->addTapListener([this](const platform::TapEvent& e) {
@@ -92,6 +93,54 @@ void screen_view::create() {
       return true;
     });
   }
+}
+
+void screen_view::createToggles() {
+  // Secondary buttons of the panel look, 48 high, in a row at the top right, clear of the text
+  // window and of the ad placements at the bottom.
+  static const std::pair<const char*, const char*> kToggles[] = {
+      {"backlog", "ログ"}, {"auto", "オート"}, {"skip", "スキップ"}, {"settings", "設定"}};
+  auto& display = app_.rt.display;
+  constexpr float kWidth = 112, kHeight = 48, kGap = 8, kTop = 24;
+  float left = app_.config.W - 16 - std::size(kToggles) * (kWidth + kGap) + kGap;
+  for (const auto& [value, label] : kToggles) {
+    Toggle t;
+    t.button = display.newRoundedRect(group_.get(), left, kTop, kWidth, kHeight, 16);
+    t.button->strokeWidth = 2;
+    t.button->value = value;
+    t.label = display.newText(group_.get(), label, 0, 0, 22, true);
+    t.label->x = left + kWidth / 2;
+    t.label->y = kTop + kHeight / 2;
+    held_ += t.button->addTapListener([this, v = std::string(value)](const platform::TapEvent&) {
+      dispatchEvent({kTapEvent, {{"value", v}, {"params", nullptr}}});
+      return true;
+    });
+    toggles_[value] = std::move(t);
+    left += kWidth + kGap;
+  }
+  setToggles(false, false);
+}
+
+void screen_view::setToggles(bool autoOn, bool skipOn) {
+  for (auto& [value, t] : toggles_) {
+    const bool on = (value == "auto" && autoOn) || (value == "skip" && skipOn);
+    // Off: Cream with a Lavender dusk stroke and a Twilight violet label; on: Sakura, navy label.
+    if (on) t.button->setFillColor(246, 184, 200, 235);
+    else t.button->setFillColor(255, 246, 234, 220);
+    if (on) t.button->setStrokeColor(233, 143, 166);
+    else t.button->setStrokeColor(185, 166, 214);
+    if (on) t.label->setFillColor(30, 37, 70);
+    else t.label->setFillColor(126, 111, 168);
+  }
+}
+
+bool screen_view::waitingAt(int k) const {
+  return background_ && background_->value == "next" && background_->params == k && !ended_;
+}
+
+void screen_view::tapWindow() {
+  if (!window_ || ended_ || window_->value.empty()) return;
+  dispatchEvent({kTapEvent, {{"value", window_->value}, {"params", window_->params}}});
 }
 
 void screen_view::setTapState(const std::string& value, int number) {
@@ -216,6 +265,7 @@ void screen_view::continueLine(int k) {
   namePlate_->isVisible = !name.empty();
   SentenceOptions options;
   options.text = replaceNames(app_.screen_model.story[static_cast<std::size_t>(k) - 1], "Sample");
+  const std::string shown = options.text;
   options.group = texts_.get();
   options.x = 50;
   options.y = window_->y - window_->height() / 2 + 45;
@@ -226,6 +276,7 @@ void screen_view::continueLine(int k) {
   line.sentence = newSentence(app_, std::move(options));
   line.sentence->setFillColor(kGrey, kGrey, kGrey);
   window_->alpha = 255;
+  if (onLine) onLine(k, record, name, shown);
   if (k > 1 && effectOf(record) == -1.0 && onChoicePoint) onChoicePoint(record);
 }
 
@@ -235,6 +286,7 @@ void screen_view::written(int k) {
   next_->isVisible = true;
   next_->alpha = 0;
   blink(true);
+  if (onWritten) onWritten(k);
 }
 
 void screen_view::blink(bool in) {
@@ -313,6 +365,7 @@ void screen_view::destroy() {
   window_.reset();
   next_.reset();
   ending_.reset();
+  toggles_.clear();
 }
 
 }  // namespace game

@@ -37,8 +37,18 @@ class screen_view : public EventObject {
   void destroy();
 
   int lineCounter() const { return counter_; }
+  // Whether line `k` is written out and waiting for the tap that goes on.
+  bool waitingAt(int k) const;
+  // What a tap on the text window does now (a key that reads on).
+  void tapWindow();
+  // Shows the reading toggles as on or off.
+  void setToggles(bool autoOn, bool skipOn);
   // Called when a line shows that is a choice point: the line's staging record.
   std::function<void(const json& record)> onChoicePoint;
+  // Called when line `k` shows, with its staging record and the speaker and text as shown.
+  std::function<void(int k, const json& record, const std::string& name, const std::string& text)> onLine;
+  // Called when line `k` is written out.
+  std::function<void(int k)> onWritten;
 
  private:
   struct Line {
@@ -47,6 +57,7 @@ class screen_view : public EventObject {
     std::vector<platform::ObjectPtr> pictures;
   };
   void setTapState(const std::string& value, int number);
+  void createToggles();
   void continueLine(int k);
   void written(int k);
   void blink(bool in);
@@ -64,6 +75,12 @@ class screen_view : public EventObject {
   std::shared_ptr<platform::Group> group_, pictures_, texts_;
   std::shared_ptr<platform::Rect> background_, cover_;
   platform::ObjectPtr namePlate_, window_, next_, ending_;
+  // The small buttons at the top right: backlog, auto, skip, settings.
+  struct Toggle {
+    std::shared_ptr<platform::Rect> button;
+    std::shared_ptr<platform::Text> label;
+  };
+  std::map<std::string, Toggle> toggles_;
   std::map<int, Line> lines_;
   int counter_ = 1;
   bool ended_ = false;

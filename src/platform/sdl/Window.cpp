@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace platform {
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
+  std::optional<std::pair<int, int>> resized;  // the last size the player gave the window
   float contentW = 0, contentH = 0;
   // With a graphics card: the accelerated renderer, letterboxed by SDL, drawn whole whenever
   // anything changed (its pixels do not last from one frame to the next).
@@ -134,8 +137,13 @@ Window::Window(Runtime& rt) : rt_(rt), impl_(new Impl) {
   SDL_Rect usable{0, 0, static_cast<int>(W), static_cast<int>(H)};
   SDL_GetDisplayUsableBounds(0, &usable);
   const float scale = std::min({1.f, (static_cast<float>(usable.h) - 60) / H, static_cast<float>(usable.w) / W});
-  impl_->window = SDL_CreateWindow("solvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   static_cast<int>(W * scale), static_cast<int>(H * scale),
+  // The size the player left the window at, within the screen; else the content fitted to it.
+  int width = static_cast<int>(W * scale), height = static_cast<int>(H * scale);
+  if (const auto& size = rt.settings().windowSize) {
+    width = std::clamp(size->first, 160, std::max(160, usable.w));
+    height = std::clamp(size->second, 160, std::max(160, usable.h));
+  }
+  impl_->window = SDL_CreateWindow("solvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!impl_->window) {
     const std::string err = SDL_GetError();
@@ -175,6 +183,9 @@ Window::Window(Runtime& rt) : rt_(rt), impl_(new Impl) {
 }
 
 Window::~Window() {
+  if (impl_->resized)
+    Settings::remember(rt_.settings().file, "window_size",
+                       {{"width", impl_->resized->first}, {"height", impl_->resized->second}});
   impl_->painter.reset();
   impl_->canvas.reset();
   if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
@@ -217,7 +228,25 @@ void Window::handle(const void* raw) {
         else if (key == SDLK_ESCAPE && !field->composing())  // while composing it cancels the composition
           rt_.native.focusTextField(nullptr);
         rt_.markDirty();
+      } else if (!e.key.repeat) {
+        const SDL_Keycode key = e.key.keysym.sym;
+        const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
+        if (key == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT))) {
+          const bool full = SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (enter) {
+          rt_.keyDown("enter");
+        } else if (key == SDLK_SPACE) {
+          rt_.keyDown("space");
+        } else if (key == SDLK_ESCAPE) {
+          rt_.keyDown("escape");
+        } else if (key >= SDLK_a && key <= SDLK_z) {
+          rt_.keyDown(std::string(1, static_cast<char>(key)));
+        }
       }
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.y != 0) rt_.wheel(static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y));
       break;
     case SDL_TEXTINPUT:
       if (TextField* field = rt_.native.focusedTextField()) {
@@ -243,6 +272,9 @@ void Window::handle(const void* raw) {
       if (e.window.event == SDL_WINDOWEVENT_RESTORED) rt_.resume();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) rt_.loseFocus();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) rt_.gainFocus();
+      // A size the player chose (not the fullscreen one) is remembered when the window closes.
+      if (e.window.event == SDL_WINDOWEVENT_RESIZED && !(SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+        impl_->resized = std::pair{e.window.data1, e.window.data2};
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED) {
         impl_->presentAll = true;
