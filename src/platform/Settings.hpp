@@ -41,6 +41,8 @@ struct Settings {
   bool firstFrameExit = false;  // quit once the first frame of the first scene is drawn
   std::string server;           // address of an outside game server, empty for the embedded one
   std::optional<long> monkey;   // headless: this many random actions with the game's checks after each
+  std::optional<std::uint64_t> autoplay;  // headless: the bot plays, its choices drawn from this seed
+  std::optional<int> autoplayStage;       // the bot stops once this stage is reached
 
   // XDG defaults, then the settings file ($XDG_CONFIG_HOME/solvane/settings.json) when present.
   static Settings defaults(const std::filesystem::path& resourceDir, const std::filesystem::path& fontDir);
