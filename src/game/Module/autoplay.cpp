@@ -85,25 +85,31 @@ bool Autoplay::shows(const std::string& value) const {
 }
 
 bool Autoplay::tap(const std::string& value) {
-  platform::ObjectPtr target;
-  if (value == "story") {
+  // Only a control that a touch at its middle would reach first counts: one covered by a card,
+  // or left hit-testable under another, is not what a player could tap.
+  const auto first = [&](float x, float y) -> platform::ObjectPtr {
+    for (const auto& root : {app_.rt.native.layer(), app_.rt.display.stagePtr()}) {
+      for (const auto& hit : platform::hitTest(root, {x, y}))
+        if (hit->hasListeners()) return hit;
+      if (app_.rt.native.capturesInput()) break;
+    }
+    return nullptr;
+  };
+  const std::pair<platform::ObjectPtr, platform::Bounds>* best = nullptr;
+  std::pair<float, float> at;
+  for (const auto& c : platform::reachableControls(app_.rt)) {
+    if (c.first->value != value) continue;
+    const float x = (c.second.xMin + c.second.xMax) / 2, y = (c.second.yMin + c.second.yMax) / 2;
     // The home's story button stands above the tab bar's story tab: the highest one is meant.
-    float top = 0;
-    for (const auto& c : platform::reachableControls(app_.rt))
-      if (c.first->value == value && (!target || c.second.yMin < top)) {
-        target = c.first;
-        top = c.second.yMin;
-      }
-  } else {
-    // Else the topmost: the native layer lies over the stage.
-    target = platform::findByValue(app_.rt.native.layer(), value);
-    if (!target && !app_.rt.native.capturesInput()) target = platform::findByValue(app_.rt.display.stagePtr(), value);
+    // Of others the last found, which lies on top (the recovery popup's last candy moves most).
+    if (first(x, y) == c.first && (!best || value != "story" || c.second.yMin < best->second.yMin)) {
+      best = &c;
+      at = {x, y};
+    }
   }
-  if (!target) return false;
-  const platform::Bounds b = target->contentBounds();
-  const float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
-  app_.rt.pointerDown(x, y);
-  app_.rt.pointerUp(x, y);
+  if (!best) return false;
+  app_.rt.pointerDown(at.first, at.second);
+  app_.rt.pointerUp(at.first, at.second);
   return true;
 }
 
@@ -135,6 +141,7 @@ Autoplay::Report Autoplay::run(std::optional<int> untilStage) {
   std::size_t day = 0;
   while (!app_.rt.exitRequested()) {
     act();
+    report_.stage = std::max(report_.stage, static_cast<int>(num("storyPhase")));
     for (; elapsed_ >= static_cast<double>(day + 1) * kDayMs; ++day) report_.days.push_back({num("strength"), num("love_point")});
     if (lapClosed_ && app_.rt.scenes.currentName() == scenes::play) {
       report_.lapEnded = true;
@@ -147,12 +154,13 @@ Autoplay::Report Autoplay::run(std::optional<int> untilStage) {
       movedAt = elapsed_;
     } else if (elapsed_ - movedAt > kStuckMs) {
       report_.stuck = onScreen();
+      const auto shot = app_.rt.settings().temporary / "autoplay-stuck.png";
+      if (host_.screenshot(shot)) report_.stuck += " (screen in " + shot.string() + ")";
       break;
     }
   }
   report_.days.push_back({num("strength"), num("love_point")});
   report_.virtualMs = elapsed_;
-  report_.stage = static_cast<int>(num("storyPhase"));
   return report_;
 }
 
@@ -247,16 +255,12 @@ void Autoplay::read() {
 void Autoplay::home() {
   collected_ = 0;
   rouletteTried_ = false;
+  // The recovery popup over the home (its candies carry the home button's value), unless the
+  // hero's reaction covers it.
   const auto found = platform::reachableControls(app_.rt);
-  const auto candies = std::count_if(found.begin(), found.end(), [](const auto& c) { return c.first->value == "recover"; });
-  if (candies > 1) {
-    // The recovery popup over the home: its last candy button moves the most.
-    const auto last = std::find_if(found.rbegin(), found.rend(), [](const auto& c) { return c.first->value == "recover"; });
-    const float x = (last->second.xMin + last->second.xMax) / 2, y = (last->second.yMin + last->second.yMax) / 2;
-    app_.rt.pointerDown(x, y);
-    app_.rt.pointerUp(x, y);
+  if (std::count_if(found.begin(), found.end(), [](const auto& c) { return c.first->value == "recover"; }) > 1 &&
+      tap("recover"))
     return wait(600);
-  }
   // The hero's reaction lies over everything, then the guidance's pages and pointer steps.
   for (const char* step : {"close", "tutorial1", "tutorial2", "tutorial3", "tutorial4", "tutorial-explain1",
                            "tutorial-explain2", "tutorial-explain3"})

@@ -40,7 +40,7 @@ class Autoplay {
     std::set<std::string> unexpected;   // alerts and states it has no rule for
     std::string stuck;                  // the scene and what showed, when it got stuck
     std::string ending;                 // the ending chosen, if any
-    int stage = 0;
+    int stage = 0;  // the furthest stage reached
     bool lapEnded = false;
   };
 
