@@ -4,6 +4,14 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/docs ${WORK}/tmp)
 set(args --headless --autoplay ${SEED} --clock 1790000000 --documents ${WORK}/docs --temporary ${WORK}/tmp)
+# Options that do not go together are refused before anything starts.
+foreach(bad "--autoplay;1" "--headless;--autoplay;x" "--headless;--autoplay;1;--monkey;5" "--headless;--autoplay-stage;3")
+  execute_process(COMMAND ${SOLVANE} ${bad} --documents ${WORK}/docs --temporary ${WORK}/tmp
+                  RESULT_VARIABLE badrc OUTPUT_QUIET ERROR_VARIABLE baderr)
+  if(NOT badrc EQUAL 2 OR NOT baderr MATCHES "autoplay")
+    message(FATAL_ERROR "${bad}: expected a refusal naming the option, got ${badrc}: ${baderr}")
+  endif()
+endforeach()
 if(DEFINED UNREACHABLE)
   list(APPEND args --server http://127.0.0.1:9/)
 else()
