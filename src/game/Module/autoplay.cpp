@@ -139,10 +139,13 @@ Autoplay::Report Autoplay::run(std::optional<int> untilStage) {
   Place last = place();
   double movedAt = 0;
   std::size_t day = 0;
+  // The points as they stood before the lap's end starts the record afresh.
+  Day latest{num("strength"), num("love_point")};
   while (!app_.rt.exitRequested()) {
+    if (!lapClosed_) latest = {num("strength"), num("love_point")};
     act();
     report_.stage = std::max(report_.stage, static_cast<int>(num("storyPhase")));
-    for (; elapsed_ >= static_cast<double>(day + 1) * kDayMs; ++day) report_.days.push_back({num("strength"), num("love_point")});
+    for (; elapsed_ >= static_cast<double>(day + 1) * kDayMs; ++day) report_.days.push_back(latest);
     if (lapClosed_ && app_.rt.scenes.currentName() == scenes::play) {
       report_.lapEnded = true;
       break;
@@ -159,7 +162,7 @@ Autoplay::Report Autoplay::run(std::optional<int> untilStage) {
       break;
     }
   }
-  report_.days.push_back({num("strength"), num("love_point")});
+  report_.days.push_back(lapClosed_ ? latest : Day{num("strength"), num("love_point")});
   report_.virtualMs = elapsed_;
   return report_;
 }
@@ -209,7 +212,6 @@ void Autoplay::answerAlert() {
     } else {
       answer = static_cast<int>(random_.range(1, static_cast<long long>(buttons.size()) - 1));
       report_.ending = buttons[static_cast<std::size_t>(answer) - 1];
-      ending_ = true;
     }
   } else if (has("シェアする") || has("Twitter")) {
     // A share hands over to a browser the bot has not got: declined.

@@ -79,7 +79,6 @@ class Autoplay {
   double elapsed_ = 0;       // virtual time of this run
   double needCharm_ = 0;     // the ending's charm points, once it asked for more
   double videoSince_ = -1;   // when the video card came up; -1 while none shows
-  bool ending_ = false;      // an ending has been chosen
   bool lapClosed_ = false;   // the lap's last picture was tapped away
   int collected_ = 0;        // icons collected in this tap-game visit
   bool rouletteTried_ = false;  // the roulette was visited from this tap-game visit
