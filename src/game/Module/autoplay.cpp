@@ -22,6 +22,12 @@ constexpr double kVideoMs = 5600;
 // Icons collected in one tap-game visit before going home to see what the mission says.
 constexpr int kVisitCollections = 60;
 
+// The buttons of the game's questions and notices; an alert with any other is reported.
+const std::set<std::string> kKnownButtons = {
+    "OK",       "はい",     "いいえ",   "チャージ", "アイテムでクリア", "閉じる",   "HAPPY ENDへ", "SUPPER HAPPY ENDへ",
+    "キャンセル", "シェアする", "地道にやります", "今はしない", "動画をみる", "みない",   "動画を見る",  "見ない",
+    "見る",     "購入する", "ひまつぶし", "PLAY",     "Twitter",  "LINE",     "戻る"};
+
 const char* const kLastNames[] = {"山田", "佐藤", "青葉", "月城"};
 const char* const kFirstNames[] = {"花子", "みさき", "ひかり", "さくら"};
 
@@ -220,8 +226,15 @@ void Autoplay::answerAlert() {
     answer = index("キャンセル");
   } else if (has("ひまつぶし")) {
     answer = app_.user_model.num("item", 0) > 0 ? 1 : static_cast<int>(buttons.size());
-  } else if (title == "通信エラー" || buttons.empty()) {
-    note("alert \"" + title + "\"");
+  }
+  const bool known = std::all_of(buttons.begin(), buttons.end(), [&](const std::string& b) {
+    return kKnownButtons.count(b) || b == "チャージ回復の" + app_.config.charge_potion_name + "使用";
+  });
+  if (title == "通信エラー" || buttons.empty() || !known) {
+    std::string what = "alert \"" + title + "\"";
+    if (!known)
+      for (const auto& b : buttons) what += " [" + b + "]";
+    note(what);
   }
   // Every other question is accepted with its first button: the videos, the consumptions, the
   // mission's tap game, the roulette, the notices' "OK".
