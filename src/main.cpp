@@ -10,6 +10,7 @@
 #include "game/App.hpp"
 #include "server/Server.hpp"
 #include "server/Shipped.hpp"
+#include "game/Module/autoplay.hpp"
 #include "game/Module/fatal.hpp"
 #include "game/Module/invariants.hpp"
 #include "platform/Runtime.hpp"
@@ -22,6 +23,8 @@ namespace {
 constexpr double kDefaultHeadlessSeconds = 3;
 // The monkey draws its actions apart from the game's generators, from the same seed.
 constexpr std::uint64_t kMonkeyStream = 0x6d6f6e6b6579;
+// The bot's choices likewise, from its seed; the game's own draws are those of a run with `--seed`.
+constexpr std::uint64_t kAutoplayStream = 0x6175746f706c6179;
 
 // A shipped folder beside the program (installed or in the build tree), else where the build put it.
 std::filesystem::path shippedOr(std::string_view name, const char* built) {
@@ -104,6 +107,12 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
     return 0;
   }
   if (!playScript(driver, s)) return 1;
+  if (s.autoplay) {
+    game::Autoplay bot(app, headless, *s.autoplay ^ kAutoplayStream);
+    const auto report = bot.run(s.autoplayStage);
+    std::cout << game::Autoplay::summary(report) << std::flush;
+    return report.stuck.empty() ? 0 : 1;
+  }
   if (checks) {
     platform::Monkey monkey(rt, headless, s.seed.value_or(0) ^ kMonkeyStream, [&checks] { return checks->failures(); });
     const auto report = monkey.run(*s.monkey);

@@ -249,10 +249,10 @@ constexpr std::size_t kRecentActions = 25;
 
 // Every control a touch could reach on screen: shown (or hit-testable) objects carrying
 // listeners, with where they lie within the screen.
-void controls(const ObjectPtr& obj, Bounds screen, std::vector<std::pair<ObjectPtr, Bounds>>& out) {
+void collectControls(const ObjectPtr& obj, Bounds screen, std::vector<std::pair<ObjectPtr, Bounds>>& out) {
   if (obj->removed() || ((!obj->isVisible || obj->alpha <= 0) && !obj->isHitTestable)) return;
   if (obj->kind() == Kind::Group)
-    for (const auto& child : static_cast<Group&>(*obj).children()) controls(child, screen, out);
+    for (const auto& child : static_cast<Group&>(*obj).children()) collectControls(child, screen, out);
   if (!obj->hasListeners()) return;
   Bounds b = obj->contentBounds();
   b = {std::max(b.xMin, screen.xMin), std::max(b.yMin, screen.yMin), std::min(b.xMax, screen.xMax),
@@ -268,6 +268,14 @@ const char* const kTexts[] = {"みさき", "青葉", "", "とてもとてもと�
                               "🌸🌸", "'\"; DROP TABLE user;--", "<b>@first_name</b>", "   ", "１２３４５６７８９"};
 
 }  // namespace
+
+std::vector<std::pair<ObjectPtr, Bounds>> reachableControls(Runtime& rt) {
+  std::vector<std::pair<ObjectPtr, Bounds>> found;
+  const Bounds screen{0, 0, rt.display.width(), rt.display.height()};
+  collectControls(rt.native.layer(), screen, found);
+  if (!rt.native.capturesInput()) collectControls(rt.display.stagePtr(), screen, found);
+  return found;
+}
 
 Monkey::Report Monkey::run(long actions) {
   Report report;
@@ -348,10 +356,7 @@ std::string Monkey::act() {
 }
 
 std::string Monkey::tapSomething() {
-  std::vector<std::pair<ObjectPtr, Bounds>> found;
-  const Bounds screen{0, 0, rt_.display.width(), rt_.display.height()};
-  controls(rt_.native.layer(), screen, found);
-  if (!rt_.native.capturesInput()) controls(rt_.display.stagePtr(), screen, found);
+  const auto found = reachableControls(rt_);
   if (found.empty()) return wait();
   const auto& [obj, b] = found[static_cast<std::size_t>(random_.range(0, static_cast<long long>(found.size()) - 1))];
   const float x = b.xMin + static_cast<float>(random_.uniform()) * (b.xMax - b.xMin);

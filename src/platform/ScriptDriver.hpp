@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Display.hpp"
 #include "Random.hpp"
 
 namespace platform {
@@ -22,6 +23,11 @@ class TextField;
 // at a time, the text goes in one character at a time, then editing ends. The game may take the
 // field away or end its editing from a listener at any point.
 void typeLikeAPlayer(Runtime& rt, TextField& field, const std::string& text);
+
+// Every control a touch could reach on screen: shown (or hit-testable) objects carrying
+// listeners, in the native layer first and only there while it takes the input, each with where
+// it lies within the screen.
+std::vector<std::pair<ObjectPtr, Bounds>> reachableControls(Runtime& rt);
 
 // What a script needs from the backend it runs on: time passing, and pictures of the screen.
 class ScriptHost {

@@ -151,7 +151,7 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       s.firstFrameExit = true;
     } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
                a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings" ||
-               a == "--monkey") {
+               a == "--monkey" || a == "--autoplay" || a == "--autoplay-stage") {
       auto v = next();
       if (!v) return a + " needs a value";
       try {
@@ -176,6 +176,12 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
           const long actions = std::stol(*v, &used);
           if (used != v->size() || actions < 0) throw std::invalid_argument(*v);
           s.monkey = actions;
+        } else if (a == "--autoplay" || a == "--autoplay-stage") {
+          std::size_t used = 0;
+          const auto n = std::stoull(*v, &used);
+          if (used != v->size()) throw std::invalid_argument(*v);
+          if (a == "--autoplay") s.autoplay = n;
+          else s.autoplayStage = static_cast<int>(n);
         }
       } catch (const std::exception&) {
         return a + ": not a number: " + *v;
@@ -194,6 +200,11 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
   if (!s.headless && s.clock) return "--clock needs --headless";
   if (!s.headless && s.monkey) return "--monkey needs --headless";
   if (s.monkey && !s.script.empty()) return "--monkey and --script do not go together";
+  if (!s.headless && s.autoplay) return "--autoplay needs --headless";
+  if (s.autoplay && (s.monkey || !s.script.empty())) return "--autoplay goes with neither --monkey nor --script";
+  if (s.autoplayStage && !s.autoplay) return "--autoplay-stage needs --autoplay";
+  // One seed names a bot's whole run: the game's draws follow it too unless --seed says otherwise.
+  if (s.autoplay && !s.seed) s.seed = s.autoplay;
   return std::nullopt;
 }
 
@@ -213,6 +224,8 @@ std::string optionsHelp() {
          "  --debug                 write the game's debug lines to stderr\n"
          "  --first-frame-exit      exit after the first frame (start-up timing)\n"
          "  --monkey N              headless: N random actions with the game's checks after each\n"
+         "  --autoplay SEED         headless: a bot plays the whole game, its choices drawn from SEED\n"
+         "  --autoplay-stage N      with --autoplay: stop once stage N is reached\n"
          "  --help, --version       this text; the version\n";
 }
 
@@ -220,7 +233,8 @@ std::string usage() {
   return "usage: solvane [--headless [--screenshot PATH] [--seed N] [--clock EPOCH_SECONDS]]\n"
          "               [--seconds S] [--script FILE] [--trace]\n"
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
-         "               [--settings FILE] [--debug] [--first-frame-exit] [--monkey N]\n";
+         "               [--settings FILE] [--debug] [--first-frame-exit] [--monkey N]\n"
+         "               [--autoplay SEED [--autoplay-stage N]]\n";
 }
 
 }  // namespace platform

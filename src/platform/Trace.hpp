@@ -11,6 +11,7 @@ namespace platform {
 class Trace {
  public:
   void enable(std::ostream& out) { out_ = &out; }
+  void disable() { out_ = nullptr; }
   bool enabled() const { return out_ != nullptr; }
   void line(const std::string& text) const {
     if (out_) *out_ << text << '\n' << std::flush;
