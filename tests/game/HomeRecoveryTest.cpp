@@ -22,6 +22,8 @@ struct HomeRecoveryTest : AppFixture {
     app->strength.init();
     app->playerInfo.set("tutorial", 8);
     app->playerInfo.set("storyPhase", 2);
+    // Today's candies were given at the start, as the start scene does.
+    app->playerInfo.set("ticket_date", localDateNumber(rt.now()));
   }
   void enter() {
     app->sceneFlow.changeScene("Controller.play");

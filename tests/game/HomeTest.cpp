@@ -18,6 +18,8 @@ struct HomeTest : AppFixture {
   HomeTest() {
     app->playerInfo.init();
     app->strength.init();
+    // Today's candies were given at the start, as the start scene does.
+    app->playerInfo.set("ticket_date", localDateNumber(rt.now()));
   }
   void enter(const json& params = nullptr) {
     app->sceneFlow.changeScene("Controller.play", {0, params});
@@ -50,6 +52,28 @@ TEST_F(HomeTest, AReadingSpendsACandyAndWithNoneLeftTheVideoIsOffered) {
   app->ads.dispatchEvent({"reward"});
   EXPECT_EQ(rt.native.topAlertTitle(), "☆動画視聴完了☆");
   EXPECT_EQ(app->playerInfo.num("sub_ticket"), 1);
+}
+
+// The day's five candies come at the first home entry of a day, at a resume, or at the story
+// button, so a player who keeps the game open past midnight is not left without them.
+TEST_F(HomeTest, ANewDaysCandiesComeWithoutARestart) {
+  app->playerInfo.set("ticket", 0);
+  enter();
+  EXPECT_EQ(app->playerInfo.num("ticket"), 0);
+  // Midnight passes: the day the candies were last given is now yesterday.
+  const auto midnightPasses = [&] { app->playerInfo.set("ticket_date", localDateNumber(rt.now() - 86400)); };
+  midnightPasses();
+  tapStoryButton();
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+  EXPECT_EQ(app->playerInfo.num("ticket"), 4);
+
+  enter();
+  app->playerInfo.set("ticket", 0);
+  midnightPasses();
+  rt.suspend();
+  rt.resume();
+  clock.advance(50);
+  EXPECT_EQ(app->playerInfo.num("ticket"), 5);
 }
 
 TEST_F(HomeTest, TheEndingDialogOffersWhatHasBeenEarned) {

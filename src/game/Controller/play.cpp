@@ -59,6 +59,11 @@ void play::enter(Visit& v, const json& params) {
     }
   });
 
+  // The day's candies also come to a player who kept the game open past midnight.
+  app_.love_path.check(app_.rt.now());
+  v.onSystem([this](platform::SystemEvent e) {
+    if (e == platform::SystemEvent::Resume) app_.love_path.check(app_.rt.now());
+  });
   mission_ = app_.mission_model.make();
   app_.avatar_model.init();
   view_.create(v.view);
@@ -157,6 +162,7 @@ void play::closeRecover() {
 }
 
 void play::story() {
+  app_.love_path.check(app_.rt.now());
   if (app_.playerInfo.num("ticket") <= 0) return videoOffer();
   // Once either ending was chosen, a later lap reads on.
   const bool chosen = app_.playerInfo.num("happy_end") != 0 || app_.playerInfo.num("super_happy_end") != 0;
