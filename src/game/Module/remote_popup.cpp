@@ -16,20 +16,20 @@ namespace {
 // radius 28, its address in night navy.
 constexpr float kWebRadius = 28, kWebStroke = 2, kWebLabelSize = 20;
 
-double numberOr(const json& spec, const char* key, double fallback) {
-  auto it = spec.find(key);
-  return it != spec.end() && it->is_number() ? it->get<double>() : fallback;
+double numberOr(const json& desc, const char* key, double fallback) {
+  auto it = desc.find(key);
+  return it != desc.end() && it->is_number() ? it->get<double>() : fallback;
 }
 
-std::string textOr(const json& spec, const char* key, const std::string& fallback = {}) {
-  auto it = spec.find(key);
-  return it != spec.end() && it->is_string() ? it->get<std::string>() : fallback;
+std::string textOr(const json& desc, const char* key, const std::string& fallback = {}) {
+  auto it = desc.find(key);
+  return it != desc.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
-float coord(const json& spec, const char* key, double fallback) { return static_cast<float>(numberOr(spec, key, fallback)); }
+float coord(const json& desc, const char* key, double fallback) { return static_cast<float>(numberOr(desc, key, fallback)); }
 
-int channel(const json& spec, const char* key, int fallback) {
-  return static_cast<int>(std::clamp(numberOr(spec, key, fallback), 0.0, 255.0));
+int channel(const json& desc, const char* key, int fallback) {
+  return static_cast<int>(std::clamp(numberOr(desc, key, fallback), 0.0, 255.0));
 }
 
 struct Origin {
@@ -104,8 +104,8 @@ void remote_popup::ResourceManeger(const std::string& text, std::function<void()
   const json description = decodeOutside(text);
   std::vector<Element> elements;
   if (description.is_array())
-    for (const auto& spec : description)
-      if (spec.is_object()) elements.push_back({spec, textOr(spec, "type")});
+    for (const auto& desc : description)
+      if (desc.is_object()) elements.push_back({desc, textOr(desc, "type")});
   if (elements.empty()) {
     dprint(app_.print, "remote_popup: not a list of elements, nothing shown");
     return;
@@ -128,7 +128,7 @@ void remote_popup::prepare() {
       app_.lib.cleanDirectory("avatar");
     } else if (e.type == "image") {
       for (const char* key : {"normalImage", "pushedImage"}) {
-        const std::string url = textOr(e.spec, key);
+        const std::string url = textOr(e.desc, key);
         if (url.empty()) {
           if (std::string(key) == "normalImage") e.failed = true;
           continue;
@@ -163,22 +163,22 @@ void remote_popup::step() {
 }
 
 void remote_popup::add(const Element& e) {
-  const json& spec = e.spec;
+  const json& desc = e.desc;
   auto& display = app_.rt.display;
   if (e.type == "image") {
-    addImage(spec);
+    addImage(desc);
   } else if (e.type == "text") {
-    auto text = display.newText(group_.get(), textOr(spec, "str"), coord(spec, "x", 0), coord(spec, "y", 0),
-                                coord(spec, "size", 24));
-    text->setFillColor(channel(spec, "r", 0), channel(spec, "g", 0), channel(spec, "b", 0));
+    auto text = display.newText(group_.get(), textOr(desc, "str"), coord(desc, "x", 0), coord(desc, "y", 0),
+                                coord(desc, "size", 24));
+    text->setFillColor(channel(desc, "r", 0), channel(desc, "g", 0), channel(desc, "b", 0));
   } else if (e.type == "rect") {
-    addRect(spec);
+    addRect(desc);
   } else if (e.type == "web") {
-    addWeb(spec);
+    addWeb(desc);
   } else if (e.type == "url") {
-    sendRequest(spec);
+    sendRequest(desc);
   } else if (e.type == "action") {
-    const std::string action = textOr(spec, "action");
+    const std::string action = textOr(desc, "action");
     if (action == "returnTrue" || action == "closeWeb") runAction(action, nullptr);
     else dprint(app_.print, "remote_popup: action not run here", action);
   } else if (e.type != "avatar" && !shownAsNothing(e.type)) {
@@ -186,11 +186,11 @@ void remote_popup::add(const Element& e) {
   }
 }
 
-void remote_popup::addImage(const json& spec) {
-  const float x = coord(spec, "x", 0), y = coord(spec, "y", 0);
+void remote_popup::addImage(const json& desc) {
+  const float x = coord(desc, "x", 0), y = coord(desc, "y", 0);
   auto holder = app_.rt.display.newGroup(group_.get());
-  auto normal = newImage(app_, holder.get(), textOr(spec, "normalImage"), platform::Base::Temporary, x, y);
-  if (const std::string pushed = textOr(spec, "pushedImage"); !pushed.empty()) {
+  auto normal = newImage(app_, holder.get(), textOr(desc, "normalImage"), platform::Base::Temporary, x, y);
+  if (const std::string pushed = textOr(desc, "pushedImage"); !pushed.empty()) {
     auto pressed = newImage(app_, holder.get(), pushed, platform::Base::Temporary, x, y);
     pressed->isVisible = false;
     std::weak_ptr<platform::DisplayObject> weak = pressed;
@@ -205,17 +205,17 @@ void remote_popup::addImage(const json& spec) {
       return false;
     });
   }
-  if (spec.contains("releaseAction")) onRelease(normal, spec["releaseAction"]);
+  if (desc.contains("releaseAction")) onRelease(normal, desc["releaseAction"]);
 }
 
-void remote_popup::addRect(const json& spec) {
+void remote_popup::addRect(const json& desc) {
   auto& display = app_.rt.display;
-  const float x = coord(spec, "x", 0), y = coord(spec, "y", 0), w = coord(spec, "width", 100), h = coord(spec, "height", 100);
+  const float x = coord(desc, "x", 0), y = coord(desc, "y", 0), w = coord(desc, "width", 100), h = coord(desc, "height", 100);
   auto rect = display.newRect(group_.get(), x, y, w, h);
-  rect->setFillColor(channel(spec, "r", 255), channel(spec, "g", 255), channel(spec, "b", 255), channel(spec, "alpha", 255));
+  rect->setFillColor(channel(desc, "r", 255), channel(desc, "g", 255), channel(desc, "b", 255), channel(desc, "alpha", 255));
   rect->blocksTouches = true;
   rect->isHitTestable = true;
-  const json release = spec.contains("releaseAction") ? spec["releaseAction"] : json();
+  const json release = desc.contains("releaseAction") ? desc["releaseAction"] : json();
   if (release == "close") {
     auto closer = newHitArea(app_, group_.get(), x, y, w, h, "close");
     onRelease(closer, release);
@@ -224,13 +224,13 @@ void remote_popup::addRect(const json& spec) {
   }
 }
 
-void remote_popup::addWeb(const json& spec) {
+void remote_popup::addWeb(const json& desc) {
   // The desktop has no web view to lay over the game: the page's rectangle shows as a panel
   // with its address, and a tap opens it in the browser.
   auto& display = app_.rt.display;
-  const float x = coord(spec, "x", 0), y = coord(spec, "y", 0);
-  const float w = coord(spec, "width", app_.config.W), h = coord(spec, "height", app_.config.H);
-  const std::string url = textOr(spec, "url");
+  const float x = coord(desc, "x", 0), y = coord(desc, "y", 0);
+  const float w = coord(desc, "width", app_.config.W), h = coord(desc, "height", app_.config.H);
+  const std::string url = textOr(desc, "url");
   auto web = display.newGroup(group_.get());
   auto panel = display.newRoundedRect(web.get(), x, y, w, h, kWebRadius);
   panel->setFillColor(0xFF, 0xF6, 0xEA);
@@ -249,11 +249,11 @@ void remote_popup::addWeb(const json& spec) {
   webs_.push_back(web);
 }
 
-void remote_popup::sendRequest(const json& spec) {
-  const std::string url = textOr(spec, "url");
+void remote_popup::sendRequest(const json& desc) {
+  const std::string url = textOr(desc, "url");
   if (url.empty()) return;
   json fields = json::object();
-  if (auto params = spec.find("params"); params != spec.end() && params->is_array())
+  if (auto params = desc.find("params"); params != desc.end() && params->is_array())
     for (const auto& p : *params)
       if (p.is_object() && p.contains("key") && p["key"].is_string() && p.contains("value"))
         fields[p["key"].get<std::string>()] = fieldText(p["value"]);
@@ -263,9 +263,9 @@ void remote_popup::sendRequest(const json& spec) {
     if (user.contains("token") && !user["token"].is_null()) fields["token"] = fieldText(user["token"]);
     if (user.contains("id") && !user["id"].is_null()) fields["uid"] = fieldText(user["id"]);
   }
-  const bool closes = spec.contains("endAction") && spec["endAction"] == "close";
+  const bool closes = desc.contains("endAction") && desc["endAction"] == "close";
   const std::weak_ptr<int> generation = generation_;
-  app_.fnetwork.request(url, textOr(spec, "method", "POST"), [this, generation, closes](const Event&) {
+  app_.fnetwork.request(url, textOr(desc, "method", "POST"), [this, generation, closes](const Event&) {
     if (closes && !generation.expired()) close();
   }, fields);
 }

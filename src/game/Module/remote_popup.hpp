@@ -43,7 +43,7 @@ class remote_popup {
  private:
   enum class State { Idle, Fetching, Building, Shown, Closing };
   struct Element {
-    json spec;
+    json desc;
     std::string type;
     int waiting = 0;     // pictures still being fetched
     bool failed = false;  // a picture that could not be fetched: the popup never shows
@@ -52,10 +52,10 @@ class remote_popup {
   void prepare();
   void step();
   void add(const Element& e);
-  void addImage(const json& spec);
-  void addRect(const json& spec);
-  void addWeb(const json& spec);
-  void sendRequest(const json& spec);
+  void addImage(const json& desc);
+  void addRect(const json& desc);
+  void addWeb(const json& desc);
+  void sendRequest(const json& desc);
   // Makes `target` run `release` ("close", or a list of actions) when tapped.
   void onRelease(const platform::ObjectPtr& target, const json& release);
   void runActions(const json& actions);
