@@ -149,6 +149,8 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       s.debug = true;
     } else if (a == "--first-frame-exit") {
       s.firstFrameExit = true;
+    } else if (a == "--ads-fail") {
+      s.adsFail = true;
     } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
                a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings" ||
                a == "--monkey" || a == "--autoplay" || a == "--autoplay-stage") {
@@ -197,6 +199,7 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
     }
   }
   if (!s.headless && !s.screenshot.empty()) return "--screenshot needs --headless";
+  if (!s.headless && s.adsFail) return "--ads-fail needs --headless";
   if (!s.headless && s.clock) return "--clock needs --headless";
   if (!s.headless && s.monkey) return "--monkey needs --headless";
   if (s.monkey && !s.script.empty()) return "--monkey and --script do not go together";
@@ -226,6 +229,7 @@ std::string optionsHelp() {
          "  --monkey N              headless: N random actions with the game's checks after each\n"
          "  --autoplay SEED         headless: a bot plays the whole game, its choices drawn from SEED\n"
          "  --autoplay-stage N      with --autoplay: stop once stage N is reached\n"
+         "  --ads-fail              headless: every ad fails to load\n"
          "  --help, --version       this text; the version\n";
 }
 
@@ -234,7 +238,7 @@ std::string usage() {
          "               [--seconds S] [--script FILE] [--trace]\n"
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
          "               [--settings FILE] [--debug] [--first-frame-exit] [--monkey N]\n"
-         "               [--autoplay SEED [--autoplay-stage N]]\n";
+         "               [--autoplay SEED [--autoplay-stage N]] [--ads-fail]\n";
 }
 
 }  // namespace platform

@@ -38,7 +38,8 @@ struct Settings {
   std::optional<std::uint64_t> seed;
   std::optional<std::int64_t> clock;  // headless: where the virtual wall clock starts, in epoch seconds
   bool debug = false;
-  bool firstFrameExit = false;  // quit once the first frame of the first scene is drawn
+  bool firstFrameExit = false;
+  bool adsFail = false;  // headless: the stand-in ad network fails every load  // quit once the first frame of the first scene is drawn
   std::string server;           // address of an outside game server, empty for the embedded one
   std::optional<long> monkey;   // headless: this many random actions with the game's checks after each
   std::optional<std::uint64_t> autoplay;  // headless: the bot plays, its choices drawn from this seed

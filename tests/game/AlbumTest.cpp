@@ -34,6 +34,8 @@ struct AlbumTest : AppFixture {
   AlbumTest() {
     rt.trace.enable(trace);
     app->playerInfo.init();
+    // The ad settings have come: shows are recorded at once.
+    app->ads.initialised = true;
   }
   // The areas of the short-story list while it shows, else of the whole screen.
   std::vector<platform::ObjectPtr> areas(const std::string& value) {

@@ -34,6 +34,8 @@ std::shared_ptr<platform::Image> button(const platform::ObjectPtr& obj, const st
 struct ChargeSceneTest : AppFixture {
   ChargeSceneTest() {
     app->playerInfo.init();
+    // The ad settings have come: shows are recorded at once.
+    app->ads.initialised = true;
     app->strength.init();
     app->doll_model.init();
   }

@@ -10,7 +10,11 @@ using testing_support::AppFixture;
 namespace {
 
 struct DirectorTest : AppFixture {
-  DirectorTest() { app->playerInfo.init(); }
+  DirectorTest() {
+    app->playerInfo.init();
+    // The ad settings have come: shows are recorded at once.
+    app->ads.initialised = true;
+  }
   // How often in `draws` the interstitial is asked for.
   int interstitials(const json& interval, int draws) {
     int shown = 0;

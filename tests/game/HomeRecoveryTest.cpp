@@ -18,6 +18,8 @@ struct HomeRecoveryTest : AppFixture {
     server.install(rt);
     app->config.urlBase = "http://h/side/ternoka/solvane/";
     app->flags.isRewarded = app->flags.isDeveloped = false;
+    // The ad settings have come: shows are recorded at once.
+    app->ads.initialised = true;
     app->playerInfo.init();
     app->strength.init();
     app->playerInfo.set("tutorial", 8);

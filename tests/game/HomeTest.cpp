@@ -18,6 +18,8 @@ struct HomeTest : AppFixture {
   HomeTest() {
     app->playerInfo.init();
     app->strength.init();
+    // The ad settings have come: shows are recorded at once.
+    app->ads.initialised = true;
     // Today's candies were given at the start, as the start scene does.
     app->playerInfo.set("ticket_date", localDateNumber(rt.now()));
   }
@@ -52,6 +54,33 @@ TEST_F(HomeTest, AReadingSpendsACandyAndWithNoneLeftTheVideoIsOffered) {
   app->ads.dispatchEvent({"reward"});
   EXPECT_EQ(rt.native.topAlertTitle(), "☆動画視聴完了☆");
   EXPECT_EQ(app->playerInfo.num("sub_ticket"), 1);
+}
+
+// The desktop's video played from the home scene: watched to the end it pays one candy, closed
+// early nothing; either way the next video is prepared.
+TEST_F(HomeTest, TheVideoPaysOneCandyOnlyWhenWatchedToTheEnd) {
+  app->ads.initialised = true;
+  app->ads.service["rewardedVideo"] = "chartboost";
+  for (const auto& [watchedMs, candies] : {std::pair{ads::kVideoMs / 2, 0.0}, std::pair{ads::kVideoMs + 100, 1.0}}) {
+    SCOPED_TRACE(watchedMs);
+    app->playerInfo.set("ticket", 0);
+    app->playerInfo.set("sub_ticket", 0);
+    enter();
+    tapStoryButton();
+    ASSERT_EQ(rt.native.topAlertTitle(), "☆キャンディ☆");
+    rt.native.answerAlert(1);
+    clock.advance(600);
+    ASSERT_TRUE(app->ads.videoCard());
+    clock.advance(watchedMs);
+    auto button = platform::findByValue(app->rt.native.layer(), "video-close");
+    ASSERT_TRUE(button);
+    const auto b = button->contentBounds();
+    rt.pointerDown((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    rt.pointerUp((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    EXPECT_FALSE(app->ads.videoCard());
+    EXPECT_EQ(app->playerInfo.num("sub_ticket"), candies);
+    if (candies > 0) rt.native.answerAlert(1);
+  }
 }
 
 // The day's five candies come at the first home entry of a day, at a resume, or at the story

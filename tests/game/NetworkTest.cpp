@@ -117,6 +117,7 @@ TEST_F(NetworkTest, TwoRequestsToOneAddressKeepTheirOwnCounts) {
 TEST_F(NetworkTest, AnAnswerThatDoesNotDecodeIsAskedAgainSlowlyAndOrdersFollowAReadableOne) {
   for (const char* body : {"<html>", ""}) script.push_back({answer(200, body), 10});
   script.push_back({answer(200, R"({"ads_type":"interstitial"})"), 10});
+  app->ads.initialised = true;
   send();
   clock.advance(100);
   EXPECT_EQ(heard, 0) << "nothing unreadable reaches the listener";

@@ -12,6 +12,8 @@ struct ProfileTest : AppFixture {
   explicit ProfileTest(std::string platformName = platform::DeviceInfo{}.platformName)
       : AppFixture(std::move(platformName)) {
     app->playerInfo.init();
+    // The ad settings have come: shows are recorded at once.
+    app->ads.initialised = true;
     app->sceneFlow.changeScene("Controller.play");
     clock.advance(50);
   }

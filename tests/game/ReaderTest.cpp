@@ -35,6 +35,8 @@ struct ReaderTest : AppFixture {
   platform::ScriptDriver driver{rt, clock};
 
   void SetUp() override {
+    // The ad settings have come: shows are recorded at once.
+    app->ads.initialised = true;
     app->config.urlBase = "http://127.0.0.1:9/side/ternoka/solvane/";
     rt.setHttp(std::make_unique<platform::ScriptedTransport>([this](const platform::HttpRequest& r) {
       platform::HttpResponse a;

@@ -11,6 +11,8 @@ using testing_support::AppFixture;
 struct SceneFlowTest : AppFixture {
   void SetUp() override {
     for (const char* name : {"Controller.a", "Controller.b"}) app->sceneFlow.makeScene(name);
+    // The ad settings have come: shows are recorded at once.
+    app->ads.initialised = true;
   }
   std::vector<std::string> analyticsNames() {
     std::vector<std::string> names;

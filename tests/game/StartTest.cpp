@@ -103,3 +103,24 @@ TEST_F(StartTest, AFirstStartAfterAForcedLogoutGoesOnWithTheSettingsItHas) {
   EXPECT_EQ(count("ads/init.php"), 1);
   EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
 }
+
+// Settings that ask for the developed mode show the interstitial as the start scene leaves; it
+// stays over the reader until its close button is tapped, and only then reports "closed".
+TEST_F(StartTest, SettingsThatAskForItShowTheInterstitialOnEntry) {
+  adSettings["hidden_wall"] = true;
+  adSettings["ads"] = json::array({{{"type", "interstitial"}, {"service", "chartboost"}}});
+  app->run();
+  clock.advance(1000);
+  ASSERT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
+  ASSERT_TRUE(app->ads.interstitialCard());
+  int closed = 0;
+  Listener listener = makeListener([&](const Event& e) { closed += e.name == "closed"; });
+  app->ads.addEventListener(listener);
+  auto button = platform::findByValue(app->rt.native.layer(), "ad-close");
+  ASSERT_TRUE(button);
+  const auto b = button->contentBounds();
+  rt.pointerDown((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  rt.pointerUp((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  EXPECT_FALSE(app->ads.interstitialCard());
+  EXPECT_EQ(closed, 1);
+}

@@ -1,5 +1,6 @@
 #include "Plugin/ads.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "App.hpp"
@@ -23,6 +24,7 @@ std::string textOf(const json& e, const char* key) {
 
 ads::ads(App& app)
     : service{{"banner", "nend"}, {"header", "nend"}, {"footer", "nend"}, {"icon", "nend"}, {"wall", "applipromotion"}},
+      failLoads(app.rt.settings().adsFail),
       app_(app) {
   const std::string assets = app.config.urlBase + "/assets/";
   native_icon = json::array({{{"id", 20160128}, {"name", "ブリネルの花屋さん"}, {"image", assets + "brinelle_icon.png"}}});
@@ -89,9 +91,102 @@ void ads::adopt(const json& answer) {
 
 void ads::show(const std::string& placement, const json& option) {
   if (placement.empty()) fatal("Fatal error : not found type");
-  showing_ads[placement] = option.is_null() ? json::object() : option;
+  if (!initialised) {
+    // Calls and retries before the settings answer share one count; the first call's option holds.
+    auto [it, fresh] = pending.try_emplace(placement);
+    Pending& wait = it->second;
+    if (fresh) wait.option = option;
+    if (++wait.count < kRetries)
+      wait.retry = app_.rt.timers.performWithDelay(
+          kRetryMs, [this, placement](const platform::Timers::Fired&) { show(placement, pending[placement].option); });
+    return;
+  }
+  pending.erase(placement);
+  const json shown = option.is_object() ? option : json::object();
+  showing_ads[placement] = shown;
   const auto routed = service.find(placement);
-  if (initialised && placement == "rewardedVideo" && routed != service.end() && routed->second == "chartboost") playVideo();
+  if (routed == service.end() || routed->second.empty()) return;
+  const bool fullScreen = placement == "interstitial" || placement == "rewardedVideo";
+  if (failLoads) {
+    app_.rt.trace.line("ads failed " + placement);
+    if (fullScreen) dispatchEvent({kFailedEvent});
+    return;
+  }
+  if (placement == "rewardedVideo") return playVideo();
+  if (placement == "interstitial") return showInterstitial();
+  showPanel(placement, shown);
+}
+
+std::shared_ptr<platform::Group> ads::panel(const std::string& placement) const {
+  const auto found = panels_.find(placement);
+  return found == panels_.end() ? nullptr : found->second;
+}
+
+void ads::showPanel(const std::string& placement, const json& option) {
+  const auto number = [&](const char* key) {
+    const json v = option.value(key, json());
+    return v.is_number() ? v.get<float>() : 0.f;
+  };
+  const float x = number("x"), y = number("y"), w = number("width"), h = number("height");
+  if (w <= 0 || h <= 0) return;
+  if (auto old = panel(placement)) old->removeSelf();
+  auto& display = app_.rt.display;
+  auto group = display.newGroup(app_.rt.native.layer().get());
+  // Cream fill with a sakura border, as the game's other panels.
+  auto box = display.newRoundedRect(group.get(), x, y, w, h, std::min(16.f, h / 4));
+  box->setFillColor(255, 246, 234);
+  box->setStrokeColor(246, 184, 200);
+  box->strokeWidth = 3;
+  box->value = "ad-panel";
+  auto label = display.newText(group.get(), "広告", 0, 0, std::min(30.f, h / 3), true);
+  label->setFillColor(126, 111, 168);
+  label->x = x + w / 2;
+  label->y = y + h / 2;
+  label->isHitTestable = false;
+  panels_[placement] = group;
+  app_.rt.trace.line("ads panel " + placement);
+}
+
+void ads::showInterstitial() {
+  if (interstitial_) return;
+  auto& display = app_.rt.display;
+  const float W = app_.config.W, H = app_.config.H;
+  hide("interstitial");
+  interstitial_ = display.newGroup(app_.rt.native.layer().get());
+  auto shade = display.newRect(interstitial_.get(), 0, 0, W, H);
+  shade->setFillColor(30, 37, 70);
+  shade->isHitTestable = true;
+  shade->blocksTouches = true;
+  auto card = display.newRoundedRect(interstitial_.get(), 60, H / 2 - 300, W - 120, 600, 24);
+  card->setFillColor(255, 246, 234);
+  card->setStrokeColor(246, 184, 200);
+  card->strokeWidth = 4;
+  auto label = display.newText(interstitial_.get(), "広告", 0, 0, 48, true);
+  label->setFillColor(126, 111, 168);
+  label->x = W / 2;
+  label->y = H / 2;
+  auto button = display.newRoundedRect(interstitial_.get(), W - 130, 50, 80, 80, 40);
+  button->setFillColor(232, 87, 110);
+  button->value = "ad-close";
+  auto cross = display.newText(interstitial_.get(), "×", 0, 0, 44, true);
+  cross->x = W - 90;
+  cross->y = 90;
+  cross->isHitTestable = false;
+  interstitialHeld_ += button->addTapListener([this](const platform::TapEvent&) {
+    closeInterstitial();
+    return true;
+  });
+  app_.rt.trace.line("ads interstitial");
+}
+
+void ads::closeInterstitial() {
+  if (!interstitial_) return;
+  interstitialHeld_.clear();
+  interstitial_->removeSelf();
+  interstitial_.reset();
+  showing_ads.erase("interstitial");
+  display("interstitial");
+  dispatchEvent({kClosedEvent});
 }
 
 void ads::playVideo() {
@@ -161,6 +256,11 @@ void ads::closeVideo() {
 
 void ads::remove(const std::string& placement, const json&) {
   if (placement.empty()) fatal("Fatal error : not found type");
+  pending.erase(placement);
+  if (auto shown = panel(placement)) {
+    shown->removeSelf();
+    panels_.erase(placement);
+  }
   showing_ads.erase(placement);
 }
 
@@ -170,11 +270,19 @@ void ads::prepare(const std::string& placement) {
 }
 
 void ads::hide(const std::string& except) {
-  for (const auto& [placement, option] : showing_ads)
-    if (placement != except) hidden[placement] = option;
+  for (const auto& [placement, option] : showing_ads) {
+    if (placement == except) continue;
+    hidden[placement] = option;
+    if (auto shown = panel(placement)) shown->isVisible = false;
+  }
 }
 
-void ads::display() { hidden.clear(); }
+void ads::display(const std::string& except) {
+  for (const auto& [placement, option] : hidden)
+    if (placement != except && placement != "rewardedVideo")
+      if (auto shown = panel(placement)) shown->isVisible = true;
+  hidden.clear();
+}
 
 void ads::destroy() { hidden.clear(); }
 

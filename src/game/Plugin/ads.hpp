@@ -19,6 +19,7 @@ class ads : public EventObject {
  public:
   // The events it sends.
   static constexpr const char* kClosedEvent = "closed";
+  static constexpr const char* kFailedEvent = "failed";
   static constexpr const char* kHiddenWallEvent = "hidden_wall";
   static constexpr const char* kRewardEvent = "reward";
 
@@ -35,6 +36,9 @@ class ads : public EventObject {
   json native_icon, native_chara;  // cross-promotion entries
   json popup_id;
   bool initialised = false;
+  // The desktop's stand-in network fails every load ("--ads-fail", headless only): nothing
+  // shows and the full-screen formats report "failed".
+  bool failLoads = false;
 
   // Placements shown and not removed; the value is the option given to `show`.
   std::map<std::string, json> showing_ads;
@@ -46,6 +50,19 @@ class ads : public EventObject {
   void show(const std::string& placement, const json& option = json::object());
   // The video card on screen (the desktop's stand-in for the video network), or null.
   const std::shared_ptr<platform::Group>& videoCard() const { return video_; }
+  // The full-screen interstitial on screen, or null.
+  const std::shared_ptr<platform::Group>& interstitialCard() const { return interstitial_; }
+  // The panel drawn for an on-screen placement (one shown with a width and a height), or null.
+  std::shared_ptr<platform::Group> panel(const std::string& placement) const;
+  // Shows asked for before the settings answer, retried every kRetryMs up to kRetries attempts.
+  struct Pending {
+    int count = 0;
+    json option;
+    platform::Connection retry;
+  };
+  std::map<std::string, Pending> pending;
+  static constexpr double kRetryMs = 100;
+  static constexpr int kRetries = 10;
   static constexpr double kVideoMs = 5000;  // how long the stand-in video plays
   void remove(const std::string& placement, const json& option = json::object());
   // Asks the placement's service to load it ahead of time, as a scene does with "rewardedVideo"
@@ -53,10 +70,9 @@ class ads : public EventObject {
   // ("ads prepare PLACEMENT").
   void prepare(const std::string& placement);
   // Moves every showing placement but `except` out of view (into `hidden`), so that a panel over
-  // the scene is not covered by them; `display` brings them back. The desktop draws no
-  // placement, so only the table changes.
+  // the scene is not covered by them; `display` brings back all but `except` and "rewardedVideo".
   void hide(const std::string& except = "interstitial");
-  void display();
+  void display(const std::string& except = "");
   void destroy();
 
  private:
@@ -66,11 +82,19 @@ class ads : public EventObject {
   // plays for kVideoMs; closed after that it reports "reward", then "closed" either way.
   void playVideo();
   void closeVideo();
+  // The stand-in network's other formats: a "広告" panel at the placement's rectangle, and a
+  // full-screen interstitial that reports "closed" when its close button is tapped.
+  void showPanel(const std::string& placement, const json& option);
+  void showInterstitial();
+  void closeInterstitial();
   App& app_;
   platform::Connection waitForUser_;
   std::shared_ptr<platform::Group> video_;
   platform::Connections videoHeld_;  // the card's button and countdown, ended when it closes
   bool watched_ = false;
+  std::shared_ptr<platform::Group> interstitial_;
+  platform::Connections interstitialHeld_;
+  std::map<std::string, std::shared_ptr<platform::Group>> panels_;
 };
 
 }  // namespace game
