@@ -138,6 +138,7 @@ void ads::showPanel(const std::string& placement, const json& option) {
   box->setStrokeColor(246, 184, 200);
   box->strokeWidth = 3;
   box->value = "ad-panel";
+  box->isHitTestable = false;  // a tap on the stand-in banner leads nowhere; the scene below keeps it
   auto label = display.newText(group.get(), "広告", 0, 0, std::min(30.f, h / 3), true);
   label->setFillColor(126, 111, 168);
   label->x = x + w / 2;
