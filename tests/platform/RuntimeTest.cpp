@@ -88,3 +88,19 @@ TEST_F(RuntimeTest, TheSettingsFileRemembersTheWindowSizeAndKeepsTheRest) {
     EXPECT_FALSE(t.windowSize.has_value()) << bad;
   }
 }
+
+// Switches for tests and scripts are refused outside a headless run, so a player never meets them.
+TEST(CommandLineTest, HeadlessOnlySwitchesNeedHeadless) {
+  for (const char* option : {"--ads-fail", "--screenshot"}) {
+    SCOPED_TRACE(option);
+    platform::Settings s;
+    std::vector<std::string> args{option};
+    if (std::string(option) == "--screenshot") args.push_back("x.png");
+    const auto error = platform::parseCommandLine(s, args);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, std::string(option) + " needs --headless");
+  }
+  platform::Settings s;
+  EXPECT_FALSE(platform::parseCommandLine(s, {"--headless", "--ads-fail"}));
+  EXPECT_TRUE(s.adsFail);
+}
