@@ -6,6 +6,7 @@
 
 #include "support/Fixture.hpp"
 #include "support/Screen.hpp"
+#include "support/Taps.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -72,11 +73,7 @@ TEST_F(HomeTest, TheVideoPaysOneCandyOnlyWhenWatchedToTheEnd) {
     clock.advance(600);
     ASSERT_TRUE(app->ads.videoCard());
     clock.advance(watchedMs);
-    auto button = platform::findByValue(app->rt.native.layer(), "video-close");
-    ASSERT_TRUE(button);
-    const auto b = button->contentBounds();
-    rt.pointerDown((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-    rt.pointerUp((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    testing_support::tapValue(rt, "video-close");
     EXPECT_FALSE(app->ads.videoCard());
     EXPECT_EQ(app->playerInfo.num("sub_ticket"), candies);
     if (candies > 0) rt.native.answerAlert(1);

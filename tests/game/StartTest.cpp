@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "support/Fixture.hpp"
+#include "support/Taps.hpp"
 
 using namespace game;
 using testing_support::AppFixture;
@@ -116,11 +117,7 @@ TEST_F(StartTest, SettingsThatAskForItShowTheInterstitialOnEntry) {
   int closed = 0;
   Listener listener = makeListener([&](const Event& e) { closed += e.name == "closed"; });
   app->ads.addEventListener(listener);
-  auto button = platform::findByValue(app->rt.native.layer(), "ad-close");
-  ASSERT_TRUE(button);
-  const auto b = button->contentBounds();
-  rt.pointerDown((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
-  rt.pointerUp((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  testing_support::tapValue(rt, "ad-close");
   EXPECT_FALSE(app->ads.interstitialCard());
   EXPECT_EQ(closed, 1);
 }

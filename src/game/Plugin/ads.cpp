@@ -182,10 +182,7 @@ void ads::showInterstitial() {
 
 void ads::closeInterstitial() {
   if (!interstitial_) return;
-  interstitialHeld_.clear();
-  interstitial_->removeSelf();
-  interstitial_.reset();
-  showing_ads.erase("interstitial");
+  takeDown(interstitial_, interstitialHeld_, "interstitial");
   display("interstitial");
   dispatchEvent({kClosedEvent});
 }
@@ -247,12 +244,16 @@ void ads::playVideo() {
 
 void ads::closeVideo() {
   if (!video_) return;
-  videoHeld_.clear();
-  video_->removeSelf();
-  video_.reset();
-  showing_ads.erase("rewardedVideo");
+  takeDown(video_, videoHeld_, "rewardedVideo");
   if (watched_) dispatchEvent({kRewardEvent});
   dispatchEvent({kClosedEvent});
+}
+
+void ads::takeDown(std::shared_ptr<platform::Group>& card, platform::Connections& held, const std::string& placement) {
+  held.clear();
+  card->removeSelf();
+  card.reset();
+  showing_ads.erase(placement);
 }
 
 void ads::remove(const std::string& placement, const json&) {

@@ -87,6 +87,8 @@ class ads : public EventObject {
   void showPanel(const std::string& placement, const json& option);
   void showInterstitial();
   void closeInterstitial();
+  // Ends a full-screen card's listeners, takes it off screen and forgets its placement.
+  void takeDown(std::shared_ptr<platform::Group>& card, platform::Connections& held, const std::string& placement);
   App& app_;
   platform::Connection waitForUser_;
   std::shared_ptr<platform::Group> video_;
