@@ -188,6 +188,7 @@ struct Server::Impl {
   std::thread thread;
   int port = 0;
   socket_t listening = INVALID_SOCKET;
+  FaultInjector faults;
 
   explicit Impl(Config c)
       : config(checked(std::move(c))),
@@ -236,8 +237,9 @@ struct Server::Impl {
       }
       send(res, errorReply(500, "server error"));
     });
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       requestStart = std::chrono::steady_clock::now();
+      if (faults.pick && injected(faults.pick(), res)) return httplib::Server::HandlerResponse::Handled;
       // httplib caps a body by its Content-Length only, so a body of undeclared length is refused
       // before it is read.
       if (!req.has_header("Transfer-Encoding")) return httplib::Server::HandlerResponse::Unhandled;
@@ -246,6 +248,28 @@ struct Server::Impl {
     });
     if (config.log_requests)
       http.set_logger([](const httplib::Request& req, const httplib::Response& res) { logRequest(req, res); });
+  }
+
+  // Carries out a drawn fault; false when the request is to be answered, maybe late.
+  bool injected(Fault fault, httplib::Response& res) const {
+    switch (fault) {
+      case Fault::None:
+        return false;
+      case Fault::Refuse:
+        send(res, errorReply(500, "server error"));
+        return true;
+      case Fault::Hold:
+        std::this_thread::sleep_for(faults.hold);
+        return false;
+      case Fault::Cut:
+        // A provider that fails before writing anything makes httplib drop the connection.
+        res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink&) { return false; });
+        return true;
+      case Fault::Empty:
+        res.status = 200;
+        return true;
+    }
+    return false;
   }
 
   void dispatch(const httplib::Request& req, httplib::Response& res) const {
@@ -361,6 +385,8 @@ void Server::start() {
 }
 
 int Server::port() const { return impl_->port; }
+
+void Server::injectFaults(FaultInjector injector) { impl_->faults = std::move(injector); }
 
 void Server::stop() {
   if (!impl_->thread.joinable()) return;

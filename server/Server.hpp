@@ -2,8 +2,10 @@
 // The game server: answers the game's requests under /side/ternoka/solvane/ from a local
 // store. The game runs it in-process on a loopback port; solvane-server runs it standalone.
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +54,17 @@ struct Config {
   static Config fromFile(const std::filesystem::path& file);
 };
 
+// What the server does to one request instead of answering it: the monkey's test runs draw
+// these to see the game through a failing server.
+enum class Fault { None, Refuse, Hold, Cut, Empty };
+
+// Picks each request's fault; called on the server's threads, so it must be thread-safe.
+// `hold` is how long a held request waits before it is answered, late.
+struct FaultInjector {
+  std::function<Fault()> pick;
+  std::chrono::milliseconds hold{0};
+};
+
 class Server {
  public:
   // Opens the store; throws std::runtime_error when it cannot.
@@ -64,6 +77,8 @@ class Server {
   void start();
   int port() const;
   void stop();
+  // Only test wiring sets this, before start(); no setting a normal run reads leads here.
+  void injectFaults(FaultInjector injector);
 
  private:
   struct Impl;

@@ -1,10 +1,13 @@
 // The entry: reads the settings and the command line, picks a backend, and runs the game.
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <random>
 #include <sstream>
 
 #include "game/App.hpp"
@@ -23,6 +26,45 @@ namespace {
 constexpr double kDefaultHeadlessSeconds = 3;
 // The monkey draws its actions apart from the game's generators, from the same seed.
 constexpr std::uint64_t kMonkeyStream = 0x6d6f6e6b6579;
+// The server faults the monkey injects, likewise.
+constexpr std::uint64_t kFaultStream = 0x6661756c7473;
+
+// The monkey's failing server: draws each request's fault from its seed and counts them by kind.
+class ServerFaults {
+ public:
+  ServerFaults(std::uint64_t seed, double rate) : engine_(seed), rate_(rate) {}
+
+  server::FaultInjector injector() {
+    // Past the network layer's give-up on the virtual clock, which runs ahead while it waits.
+    return {[this] { return pick(); }, std::chrono::milliseconds(200)};
+  }
+
+  std::string summary() {
+    std::lock_guard lock(mutex_);
+    std::string out = "monkey faults";
+    for (std::size_t k = 1; k < kNames.size(); ++k) out += " " + std::string(kNames[k]) + " " + std::to_string(counts_[k]);
+    return out + "\n";
+  }
+
+ private:
+  static constexpr std::array<const char*, 5> kNames{"none", "refused", "held", "cut", "empty"};
+
+  server::Fault pick() {
+    std::lock_guard lock(mutex_);
+    std::uniform_real_distribution<double> share(0, 1);
+    auto fault = server::Fault::None;
+    if (share(engine_) < rate_)
+      fault = static_cast<server::Fault>(std::uniform_int_distribution<int>(1, kNames.size() - 1)(engine_));
+    ++counts_[static_cast<std::size_t>(fault)];
+    return fault;
+  }
+
+  std::mutex mutex_;
+  std::mt19937_64 engine_;
+  double rate_;
+  std::array<long, kNames.size()> counts_{};
+};
+
 // The bot's choices likewise, from its seed; the game's own draws are those of a run with `--seed`.
 constexpr std::uint64_t kAutoplayStream = 0x6175746f706c6179;
 
@@ -33,7 +75,8 @@ std::filesystem::path shippedOr(std::string_view name, const char* built) {
 }
 
 // The server address the game talks to: the one given, or the embedded server's.
-std::string serverAddress(const platform::Settings& s, std::unique_ptr<server::Server>& embedded, bool& renewed) {
+std::string serverAddress(const platform::Settings& s, std::unique_ptr<server::Server>& embedded, bool& renewed,
+                          ServerFaults* faults) {
   if (!s.server.empty()) return s.server.back() == '/' ? s.server : s.server + "/";
   server::Config config;
   config.db = s.documents / "solvane-server.db";
@@ -53,6 +96,7 @@ std::string serverAddress(const platform::Settings& s, std::unique_ptr<server::S
     renewed = true;
     embedded = std::make_unique<server::Server>(config);
   }
+  if (faults) embedded->injectFaults(faults->injector());
   embedded->start();
   return "http://127.0.0.1:" + std::to_string(embedded->port()) + "/";
 }
@@ -92,7 +136,7 @@ bool playScript(platform::ScriptDriver& driver, const platform::Settings& s) {
 }
 
 int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings& s,
-                std::chrono::steady_clock::time_point launched) {
+                std::chrono::steady_clock::time_point launched, ServerFaults* faults) {
   platform::Headless headless(rt);
   platform::ScriptDriver driver(rt, headless);
   if (!loadScript(driver, s)) return 2;
@@ -116,7 +160,7 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
   if (checks) {
     platform::Monkey monkey(rt, headless, s.seed.value_or(0) ^ kMonkeyStream, [&checks] { return checks->failures(); });
     const auto report = monkey.run(*s.monkey);
-    std::cout << monkey.summary(report) << std::flush;
+    std::cout << monkey.summary(report) << (faults ? faults->summary() : "") << std::flush;
     return report.failures.empty() ? 0 : 1;
   }
   const double total = s.seconds ? *s.seconds * 1000 : (s.script.empty() ? kDefaultHeadlessSeconds * 1000 : 0);
@@ -187,13 +231,16 @@ int main(int argc, char** argv) {
   try {
     std::error_code ec;
     std::filesystem::create_directories(settings.documents, ec);
+    // Made before the server, whose threads draw from it until it stops.
+    std::optional<ServerFaults> faults;
+    if (settings.monkey && settings.server.empty()) faults.emplace(settings.seed.value_or(0) ^ kFaultStream, settings.monkeyFaults);
     std::unique_ptr<server::Server> embedded;
     bool renewed = false;
-    const std::string address = serverAddress(settings, embedded, renewed);
+    const std::string address = serverAddress(settings, embedded, renewed, faults ? &*faults : nullptr);
     platform::Runtime rt(settings);
     game::App app(rt, address, settings.debug);
     if (renewed) app.accountRenewed();
-    if (settings.headless) return runHeadless(rt, app, settings, launched);
+    if (settings.headless) return runHeadless(rt, app, settings, launched, faults ? &*faults : nullptr);
     try {
       return runWindow(rt, app, settings, launched);
     } catch (const std::runtime_error& e) {

@@ -153,7 +153,7 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       s.adsFail = true;
     } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
                a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings" ||
-               a == "--monkey" || a == "--autoplay" || a == "--autoplay-stage") {
+               a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage") {
       auto v = next();
       if (!v) return a + " needs a value";
       try {
@@ -173,6 +173,11 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
           constexpr long long kLatest = 253402300799;  // the end of 9999: milliseconds and dates stay in range
           if (used != v->size() || epoch < 0 || epoch > kLatest) throw std::invalid_argument(*v);
           s.clock = epoch;
+        } else if (a == "--monkey-faults") {
+          std::size_t used = 0;
+          const double rate = std::stod(*v, &used);
+          if (used != v->size() || !(rate >= 0 && rate <= 1)) throw std::invalid_argument(*v);
+          s.monkeyFaults = rate;
         } else if (a == "--monkey") {
           std::size_t used = 0;
           const long actions = std::stol(*v, &used);
@@ -227,6 +232,8 @@ std::string optionsHelp() {
          "  --debug                 write the game's debug lines to stderr\n"
          "  --first-frame-exit      exit after the first frame (start-up timing)\n"
          "  --monkey N              headless: N random actions with the game's checks after each\n"
+         "  --monkey-faults RATE    with --monkey: the share (0 to 1, default 0.1) of server requests\n"
+         "                          refused, held past the time-out, cut, or answered empty\n"
          "  --autoplay SEED         headless: a bot plays the whole game, its choices drawn from SEED\n"
          "  --autoplay-stage N      with --autoplay: stop once stage N is reached\n"
          "  --ads-fail              headless: every ad fails to load\n"

@@ -42,6 +42,7 @@ struct Settings {
   bool adsFail = false;  // headless: the stand-in ad network fails every load  // quit once the first frame of the first scene is drawn
   std::string server;           // address of an outside game server, empty for the embedded one
   std::optional<long> monkey;   // headless: this many random actions with the game's checks after each
+  double monkeyFaults = 0.1;    // with --monkey: the share of server requests that fail on purpose
   std::optional<std::uint64_t> autoplay;  // headless: the bot plays, its choices drawn from this seed
   std::optional<int> autoplayStage;       // the bot stops once this stage is reached
   std::filesystem::path serverContent;  // the embedded server's content ("server_content"), empty for the shipped one
