@@ -2,6 +2,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -538,3 +540,34 @@ TEST(ServerLockout, FailedLoginsLockTheAccountAndThenTheAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerAccounts, ::testing::ValuesIn(testing_support::kBackends));
+
+// The monkey's server faults, each as a client sees it; with none drawn the server answers.
+TEST(ServerFaults, EachDrawnFaultReachesTheClientAsItsKind) {
+  TempDir dir;
+  std::atomic<int> next = 0;
+  const server::Fault order[] = {server::Fault::Refuse, server::Fault::Cut, server::Fault::Empty, server::Fault::Hold, server::Fault::None};
+  server::Server srv(testConfig(dir.path()));
+  srv.injectFaults({.pick = [&] { return order[next++ % 5]; }, .hold = std::chrono::milliseconds(50)});
+  srv.start();
+  httplib::Client client("127.0.0.1", srv.port());
+  const std::string path = kBase + "resource/story.php";
+
+  const auto refused = client.Get(path.c_str());
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 500);
+  const auto cut = client.Get(path.c_str());
+  EXPECT_TRUE(!cut || cut->body.empty());
+  const auto empty = client.Get(path.c_str());
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->status, 200);
+  EXPECT_EQ(empty->body, "");
+  const auto start = std::chrono::steady_clock::now();
+  const auto held = client.Get(path.c_str());
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->status, 200);
+  EXPECT_EQ(held->body, "[]");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  const auto plain = client.Get(path.c_str());
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->body, "[]");
+}
