@@ -98,7 +98,11 @@ void ads::show(const std::string& placement, const json& option) {
     if (fresh) wait.option = option;
     if (++wait.count < kRetries)
       wait.retry = app_.rt.timers.performWithDelay(
-          kRetryMs, [this, placement](const platform::Timers::Fired&) { show(placement, pending[placement].option); });
+          kRetryMs, [this, placement](const platform::Timers::Fired&) {
+            // A copy: a show that goes through ends the pending entry that holds the option.
+            const json option = pending[placement].option;
+            show(placement, option);
+          });
     return;
   }
   pending.erase(placement);
