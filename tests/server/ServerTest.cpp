@@ -61,7 +61,7 @@ class ServerApi : public ::testing::Test {
     auto res = client.Post(kBase + route, form);
     // A refused body may still be on its way when the server answers and closes, and the reset
     // can reach the client before the answer; a second try reads it.
-    for (int retry = 0; !res && status == 400 && retry < 4; ++retry) res = client.Post(kBase + route, form);
+    for (int retry = 0; !res && status == 400 && retry < 20; ++retry) res = client.Post(kBase + route, form);
     if (!res) throw std::runtime_error("no answer from " + route);
     EXPECT_EQ(res->status, status) << route << ": " << res->body;
     EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << route;
@@ -311,7 +311,7 @@ TEST_F(ServerApi, UnacceptableFormsAnswer400WithTheReason) {
         "multipart/form-data; boundary=x");
   };
   auto chunked = sendChunked();
-  for (int attempt = 0; !chunked && attempt < 4; ++attempt) chunked = sendChunked();
+  for (int attempt = 0; !chunked && attempt < 20; ++attempt) chunked = sendChunked();
   ASSERT_TRUE(chunked);
   EXPECT_EQ(chunked->status, 400);
   EXPECT_EQ(json::parse(chunked->body).at("reason"), "body length must be declared");
