@@ -307,8 +307,10 @@ struct Server::Impl {
     std::string name;
     std::int64_t limit;
   };
-  // What a request's failures count against: its account (when it names a uid) and its address.
+  // What a request's failures count against: its address and the account it names. A request
+  // naming no uid cannot fail a login, so it is neither checked nor counted (no read for a GET).
   std::vector<LockoutKey> lockoutKeys(const httplib::Request& req, const Form& form) const {
+    if (!field(form, "uid")) return {};
     std::vector<LockoutKey> keys{{"address:" + clientAddress(req), config.lockout.address_failures}};
     if (const auto uid = wholeNumber(field(form, "uid"))) keys.push_back({"account:" + std::to_string(*uid), config.lockout.account_failures});
     return keys;

@@ -16,12 +16,7 @@ struct HomeRecoveryTest : AppFixture {
   ScriptedServer server;
   HomeRecoveryTest() {
     server.install(rt);
-    app->config.urlBase = "http://h/side/ternoka/solvane/";
-    app->flags.isRewarded = app->flags.isDeveloped = false;
-    // The ad settings have come: shows are recorded at once.
-    app->ads.initialised = true;
-    app->playerInfo.init();
-    app->strength.init();
+    testing_support::pastTheStart(*app);
     app->playerInfo.set("tutorial", 8);
     app->playerInfo.set("storyPhase", 2);
     // Today's candies were given at the start, as the start scene does.

@@ -32,11 +32,7 @@ struct ShopTest : AppFixture {
     server.answer("resource/reward.php", json::array({kEntry}));
     for (const char* picture : {"reward.png", "brinelle_icon.png"})
       server.replies[std::string("assets/") + picture] = {200, serverAsset(picture), 20};
-    app->config.urlBase = "http://h/side/ternoka/solvane/";
-    app->flags.isRewarded = app->flags.isDeveloped = false;
-    app->ads.initialised = true;
-    app->playerInfo.init();
-    app->strength.init();
+    testing_support::pastTheStart(*app);
     app->playerInfo.set("tutorial", 8);
     app->user_model.userInfoData = {{"id", 8}, {"token", "tk"}, {"item", 2}};
   }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Module/library.hpp"
+#include "Module/utils.hpp"
 
 namespace game {
 
@@ -25,7 +26,7 @@ constexpr Field kFields[] = {
 void reader_settings::load() {
   const auto text = lib_.readText(kFile);
   if (!text) return;
-  const auto data = nlohmann::json::parse(*text, nullptr, false);
+  const auto data = decodeOutside(*text);
   if (!data.is_object()) {
     lib_.keepAside(kFile, *text);
     return;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Module/library.hpp"
+#include "Module/utils.hpp"
 
 namespace game {
 
@@ -16,7 +17,7 @@ void read_lines_model::load() {
   loaded_ = true;
   const auto text = lib_.readText(kFile);
   if (!text) return;
-  const auto data = nlohmann::json::parse(*text, nullptr, false);
+  const auto data = decodeOutside(*text);
   if (!data.is_object() || !data.contains("rows") || !data["rows"].is_array()) {
     lib_.keepAside(kFile, *text);
     return;

@@ -2,6 +2,7 @@
 
 #include "App.hpp"
 #include "Module/fatal.hpp"
+#include "Module/utils.hpp"
 
 namespace game {
 
@@ -48,7 +49,7 @@ void shop_model::send(const std::string& path, const char* event, json fields, A
   app_.fnetwork.request(
       app_.config.urlBase + path, "POST",
       [this, event, done = std::move(done)](const Event& e) {
-        json answer = json::parse(e.text("response"), nullptr, false);
+        json answer = decodeOutside(e.text("response"));
         if (answer.is_discarded()) answer = nullptr;
         // The server's count, 0 included, is the device's count; no other number is.
         if (answer.is_object() && answer.contains("my_item"))

@@ -7,6 +7,7 @@
 
 #include "App.hpp"
 #include "Module/fatal.hpp"
+#include "Module/utils.hpp"
 #include "platform/Crypto.hpp"
 
 namespace game {
@@ -17,7 +18,7 @@ namespace {
 
 json decoded(const std::optional<std::string>& text) {
   if (!text) return nullptr;
-  json j = json::parse(*text, nullptr, false);
+  json j = decodeOutside(*text);
   return j.is_object() ? j : json(nullptr);
 }
 
@@ -83,7 +84,7 @@ void transaction::restore(const std::string& transactionId, const std::string& d
   const json& user = app_.user_model.userInfoData;
   app_.fnetwork.request(app_.config.urlBase + "deal/restore.php", "POST",
                         [done = std::move(done)](const Event& e) {
-                          const json answer = json::parse(e.text("response"), nullptr, false);
+                          const json answer = decodeOutside(e.text("response"));
                           if (done) done(answer.is_discarded() ? json(nullptr) : answer);
                         },
                         {{"token", user.value("token", json())},
