@@ -145,6 +145,11 @@ Reply Endpoints::page(std::string_view name) const {
   return fileReply(*file, "text/html; charset=utf-8");
 }
 
+Reply Endpoints::adPage(std::string_view name) const {
+  if (!plainName(name) || !name.ends_with(".html")) return errorReply(404, "unknown page");
+  return page("ads/" + std::string(name));
+}
+
 Reply Endpoints::lineRedirect(std::string_view message) {
   if (message.size() > kMaxLineMessage) return errorReply(400, "line_message too long");
   // Every byte but the unreserved ones is escaped, so nothing the message holds can end the

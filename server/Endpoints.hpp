@@ -70,6 +70,9 @@ class Endpoints {
   Reply adSettings(std::string_view base) const;
   // A page of the content directory's "pages" folder (the shared link's landing page).
   Reply page(std::string_view file) const;
+  // A page of the house and web-view ads ("pages/ads" in the content directory); only plain
+  // ".html" names are served.
+  Reply adPage(std::string_view name) const;
   // Passes a message on to the LINE app: a redirect to its text link.
   static Reply lineRedirect(std::string_view message);
 

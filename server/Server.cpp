@@ -280,6 +280,9 @@ struct Server::Impl {
     constexpr std::string_view kAssets = "assets/";
     if (!found && route.starts_with(kAssets) && (req.method == "GET" || req.method == "HEAD"))
       return send(req, res, endpoints.asset(std::string_view(route).substr(kAssets.size())));
+    constexpr std::string_view kAdPages = "ads/pages/";
+    if (!found && route.starts_with(kAdPages) && (req.method == "GET" || req.method == "HEAD"))
+      return send(req, res, endpoints.adPage(std::string_view(route).substr(kAdPages.size())));
     if (!found) return send(res, errorReply(404, "unknown path"));
     const bool head = req.method == "HEAD" && found->method == "GET";
     if (req.method != found->method && !head) return send(res, errorReply(405, "method not allowed"));

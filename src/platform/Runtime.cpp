@@ -38,6 +38,7 @@ Runtime::Runtime(const Settings& settings)
       display(fonts_, log, kContentWidth, settings.contentHeight),
       scenes(display, transitions),
       native(display, trace),
+      webViews(display, trace, [this]() -> HttpTransport& { return *http_; }),
       files(settings.documents, settings.temporary, settings.resources),
       random(seedFrom(settings)),
       bookkeeping(seedFrom(settings) ^ 0x9e3779b97f4a7c15ULL),

@@ -25,6 +25,7 @@
 #include "Timers.hpp"
 #include "Trace.hpp"
 #include "Transitions.hpp"
+#include "WebView.hpp"
 
 namespace platform {
 
@@ -67,6 +68,8 @@ class Runtime {
   Physics physics;
   SceneLibrary scenes;
   NativeUI native;
+  // The web views laid over the game (pages as panels, see WebView.hpp).
+  WebViews webViews;
   Files files;
   // Gameplay draws (dolls, grades, timings); a seeded run repeats them.
   Random random;

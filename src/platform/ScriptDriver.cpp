@@ -41,7 +41,7 @@ constexpr Arity kCommands[] = {
     {"wait", 1},         {"tap", 2},          {"drag", 4},         {"tapvalue", 1},  {"tapvalue?", 1}, {"alert", 1},
     {"alert?", 1},       {"type", 2},         {"suspend", 0},      {"resume", 0},    {"shot", 1},
     {"expect-scene", 1}, {"expect-alert", 1}, {"repeat", 1},       {"end", 0},       {"until-scene", 1},
-    {"until-file", 1},   {"kill", 0},         {"key", 1},          {"wheel", 1},
+    {"until-file", 1},   {"kill", 0},         {"key", 1},          {"wheel", 1},     {"webview-navigate", 2},
 };
 
 constexpr int kDragFrames = 10;
@@ -201,6 +201,17 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     const float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
     rt_.pointerDown(x, y);
     rt_.pointerUp(x, y);
+  } else if (op == "webview-navigate") {
+    // TAG URL [link|other] [ERROR]: the web view tells its listeners as if the page had gone there.
+    auto view = rt_.webViews.find(c.args[0]);
+    if (!view) return where(c) + "no web view tagged \"" + c.args[0] + "\"";
+    const auto rest = words(c.args[1], 3);
+    Navigation n{rest[0], rest.size() > 1 ? rest[1] : "link", 0};
+    double error = 0;
+    if (n.kind != "link" && n.kind != "other") return where(c) + "webview-navigate: the kind is link or other";
+    if (rest.size() > 2 && !number(rest[2], error)) return where(c) + "webview-navigate: not a number: " + rest[2];
+    n.error = static_cast<int>(error);
+    view->navigate(n);
   } else if (op == "key") {
     rt_.keyDown(c.args[0]);
   } else if (op == "wheel") {

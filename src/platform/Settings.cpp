@@ -91,6 +91,7 @@ void Settings::applyJson(const nlohmann::json& j) {
   path("font_bold", fontBold);
   path("server_content", serverContent);
   if (j.contains("server")) server = j.at("server").get<std::string>();
+  if (j.contains("ads_wall_host")) adsWallHost = j.at("ads_wall_host").get<std::string>();
   if (j.contains("renderer")) {
     renderer = j.at("renderer").get<std::string>();
     if (renderer != "auto" && renderer != "accelerated" && renderer != "software")
