@@ -150,6 +150,20 @@ Reply Endpoints::adPage(std::string_view name) const {
   return page("ads/" + std::string(name));
 }
 
+Reply Endpoints::withAdsOrder(std::string_view route, Reply reply) const {
+  if (reply.status != 200 || reply.type != "application/json") return reply;
+  const auto orders = contentJson("ads_orders.json", "");
+  if (!orders || !orders->is_object()) return reply;
+  const auto order = orders->find(std::string(route));
+  if (order == orders->end() || !order->is_string()) return reply;
+  json answer = json::parse(reply.body, nullptr, false);
+  if (!answer.is_object()) return reply;
+  answer["ads_type"] = *order;
+  reply.body = answer.dump();
+  reply.etag.clear();
+  return reply;
+}
+
 Reply Endpoints::lineRedirect(std::string_view message) {
   if (message.size() > kMaxLineMessage) return errorReply(400, "line_message too long");
   // Every byte but the unreserved ones is escaped, so nothing the message holds can end the

@@ -73,6 +73,10 @@ class Endpoints {
   // A page of the house and web-view ads ("pages/ads" in the content directory); only plain
   // ".html" names are served.
   Reply adPage(std::string_view name) const;
+  // While the content directory holds "ads_orders.json" (route → placement, an operator's
+  // orders), a successful JSON answer of a route it names carries that placement as `ads_type`,
+  // which the game shows.
+  Reply withAdsOrder(std::string_view route, Reply reply) const;
   // Passes a message on to the LINE app: a redirect to its text link.
   static Reply lineRedirect(std::string_view message);
 

@@ -300,7 +300,7 @@ struct Server::Impl {
       res.set_header("Retry-After", std::to_string(config.lockout.window_seconds));
       return send(res, errorReply(429, "too many failed logins"));
     }
-    const Reply reply = found->answer(endpoints, Call{form, req, base});
+    const Reply reply = endpoints.withAdsOrder(route, found->answer(endpoints, Call{form, req, base}));
     if (reply.refused_account)
       for (const auto& key : keys) store->noteFailure(key.name, systemSeconds(), since);
     send(req, res, reply);

@@ -38,6 +38,7 @@ vomelAds::vomelAds(App& app, Report report)
     : adAdapter(app, std::move(report)), interstitialAt_{app.config.W / 2, app.config.H / 2 + 56} {}
 
 void vomelAds::report(const char* phase, const std::string& type) {
+  app_.rt.trace.line(std::string("ads house ") + phase + " " + type);
   report_({type, {{"type", kType}, {"phase", phase}}});
 }
 
@@ -222,6 +223,8 @@ void vomelAds::showInterstitial(const json& option) {
   frame->x = W / 2;
   frame->y = H / 2;
   auto picture = newImage(app_, frame.get(), "Images/ads/popup.jpg");
+  picture->x = 0;
+  picture->y = 0;
   const float frameHeight = picture->height() > 0 ? picture->height() : 780;
   auto closeArea = newHitArea(app_, frame.get(), -300, frameHeight / 2 - 80, 600, 80, "vomel-interstitial-close");
   interstitial_.held += closeArea->addTapListener([this](const platform::TapEvent&) {
@@ -246,7 +249,6 @@ void vomelAds::showInterstitial(const json& option) {
   frame->yScale = 0.1f;
   animate(app_, frame, kGrowMs, platform::easing::outExpo, [&](platform::Tween& t) { t.yScale = 1.f; },
           [this](platform::DisplayObject&) { report("showed", "interstitial"); });
-  app_.rt.trace.line("ads house interstitial");
 }
 
 void vomelAds::closeInterstitial(bool animated) {
