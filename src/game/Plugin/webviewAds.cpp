@@ -18,6 +18,10 @@ bool holds(const std::string& text, const char* part) { return text.find(part) !
 
 }  // namespace
 
+webviewAds::webviewAds(App& app, Report report) : adAdapter(app, std::move(report)), wallHost(app.rt.settings().adsWallHost) {
+  std::transform(wallHost.begin(), wallHost.end(), wallHost.begin(), [](unsigned char c) { return std::tolower(c); });
+}
+
 void webviewAds::init(const std::map<std::string, std::string>& urls) {
   for (auto& [placement, entry] : table_) entry.navigation.disconnect();
   for (auto& [placement, entry] : table_)
@@ -95,9 +99,7 @@ std::shared_ptr<platform::WebView> webviewAds::view(const std::string& placement
 }
 
 bool webviewAds::onWallHost(const std::string& url) const {
-  std::string host = app_.rt.settings().adsWallHost;
-  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
-  return !host.empty() && platform::hostOf(url) == host;
+  return !wallHost.empty() && platform::hostOf(url) == wallHost;
 }
 
 void webviewAds::navigated(const std::string& placement, const platform::Navigation& n) {

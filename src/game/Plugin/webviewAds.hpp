@@ -18,7 +18,7 @@ class webviewAds : public adAdapter {
   // The name of the load and show reports ({name, phase, ads_type}).
   static constexpr const char* kEvent = "webviewAds";
 
-  using adAdapter::adAdapter;
+  webviewAds(App& app, Report report);
   // Replaces the placement table with the given URLs.
   void init(const std::map<std::string, std::string>& urls);
   // Reports "prepared" when a URL is known for the placement, else "fail".
@@ -32,6 +32,8 @@ class webviewAds : public adAdapter {
   std::shared_ptr<platform::WebView> view(const std::string& placement) const;
   // Whether the player is inside the wall network's pages.
   bool wallFlow() const { return wallFlow_; }
+  // The wall network's ad host (the setting "ads_wall_host"); none when empty.
+  std::string wallHost;
 
  private:
   struct Placement {
