@@ -236,14 +236,19 @@ void WebView::draw() {
   const bool linkRow = h >= 3 * kLinkRowHeight + 40 && !links_.empty();
   const float titleSize = std::clamp(h / 5, 16.f, 30.f), addressSize = std::clamp(h / 7, 12.f, 18.f);
   const float textTop = linkRow ? -kLinkRowHeight : 0;
-  auto title = display.newText(content_.get(), shortened(title_, kMostTitleChars), 0, 0, titleSize, true, w - 2 * kRadius,
-                               Align::Center);
+  // Each text keeps to one line of the panel: as many characters as fit (a wide character is
+  // about a size wide, the address's mostly half as wide).
+  const float inner = w - 2 * std::min(kRadius, w / 8);
+  const auto fitting = [&](float charWidth, std::size_t most) {
+    return std::min(most, static_cast<std::size_t>(std::max(1.f, inner / charWidth)));
+  };
+  auto title = display.newText(content_.get(), shortened(title_, fitting(titleSize, kMostTitleChars)), 0, 0, titleSize, true);
   title->setFillColor(0x7E, 0x6F, 0xA8);
   title->x = 0;
   title->y = textTop - addressSize * .8f;
   title->isHitTestable = false;
-  auto address = display.newText(content_.get(), shortened(shownAddress(url_), kMostAddressChars), 0, 0, addressSize, false,
-                                 w - 2 * kRadius, Align::Center);
+  auto address = display.newText(content_.get(), shortened(shownAddress(url_), fitting(addressSize * .56f, kMostAddressChars)),
+                                 0, 0, addressSize);
   address->setFillColor(0x1E, 0x25, 0x46);
   address->x = 0;
   address->y = textTop + titleSize * .8f;
@@ -256,8 +261,8 @@ void WebView::draw() {
   });
   if (!linkRow) return;
   const std::size_t n = std::min(links_.size(), kMostLinks);
-  const float gap = 16, inner = w - 2 * 24;
-  const float each = (inner - gap * static_cast<float>(n - 1)) / static_cast<float>(n);
+  const float gap = 16, row = w - 2 * 24;
+  const float each = (row - gap * static_cast<float>(n - 1)) / static_cast<float>(n);
   for (std::size_t i = 0; i < n; ++i) {
     const float left = -w / 2 + 24 + static_cast<float>(i) * (each + gap), top = h / 2 - 24 - kLinkRowHeight;
     auto button = display.newRoundedRect(content_.get(), left, top, each, kLinkRowHeight, i == 0 ? kLinkRowHeight / 2 : 16);

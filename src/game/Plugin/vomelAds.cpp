@@ -258,6 +258,7 @@ void vomelAds::closeInterstitial(bool animated) {
   auto group = std::move(interstitial_.group);
   auto view = std::move(interstitial_.view);
   interstitial_.clear();
+  if (animated) app_.sound.play(app_.sound.entry("push"));
   report("closed", "interstitial");
   const auto done = [this, group, view] {
     view->remove();
@@ -265,7 +266,6 @@ void vomelAds::closeInterstitial(bool animated) {
     if (!preloaded_ && urls_.count("interstitial")) preloadInterstitial();
   };
   if (!animated) return done();
-  app_.sound.play(app_.sound.entry("push"));
   for (const auto& child : group->children()) child->blocksTouches = false;
   animate(app_, group->child(0), kFadeMs, linear, [&](platform::Tween& t) { t.alpha = 0.f; });
   animate(app_, group->child(1), kGrowMs, platform::easing::inExpo, [&](platform::Tween& t) { t.yScale = 0.1f; t.alpha = 0.f; },
