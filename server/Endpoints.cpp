@@ -146,8 +146,11 @@ Reply Endpoints::page(std::string_view name) const {
 }
 
 Reply Endpoints::adPage(std::string_view name) const {
-  if (!plainName(name) || !name.ends_with(".html")) return errorReply(404, "unknown page");
-  return page("ads/" + std::string(name));
+  const bool html = name.ends_with(".html"), css = name.ends_with(".css");
+  if (!plainName(name) || (!html && !css)) return errorReply(404, "unknown page");
+  if (html) return page("ads/" + std::string(name));
+  const auto file = content_.get(std::filesystem::path("pages") / "ads" / std::string(name));
+  return file ? fileReply(*file, "text/css; charset=utf-8") : errorReply(404, "unknown page");
 }
 
 Reply Endpoints::withAdsOrder(std::string_view route, Reply reply) const {

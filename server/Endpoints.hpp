@@ -70,8 +70,8 @@ class Endpoints {
   Reply adSettings(std::string_view base) const;
   // A page of the content directory's "pages" folder (the shared link's landing page).
   Reply page(std::string_view file) const;
-  // A page of the house and web-view ads ("pages/ads" in the content directory); only plain
-  // ".html" names are served.
+  // A page of the house and web-view ads ("pages/ads" in the content directory), or their
+  // stylesheet; only plain ".html" and ".css" names are served.
   Reply adPage(std::string_view name) const;
   // While the content directory holds "ads_orders.json" (route → placement, an operator's
   // orders), a successful JSON answer of a route it names carries that placement as `ads_type`,

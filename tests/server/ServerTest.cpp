@@ -469,6 +469,35 @@ TEST_F(ServerApi, MissingContentAnswersEmptyListsAndSettings) {
   EXPECT_EQ(page->status, 404);
 }
 
+// The ads' pages and stylesheet are served by plain names only; an operator's ad order rides on
+// the JSON object answers of the routes it names.
+TEST_F(ServerApi, AdPagesAndAdOrders) {
+  fs::create_directories(dir.path() / "content" / "pages" / "ads");
+  std::ofstream(dir.path() / "content" / "pages" / "ads" / "wall.html") << "<title>wall</title>";
+  std::ofstream(dir.path() / "content" / "pages" / "ads" / "ads.css") << "body {}";
+  std::ofstream(dir.path() / "content" / "pages" / "sc.html") << "<p>landing</p>";
+  struct Case {
+    const char* path;
+    int status;
+    const char* type;
+  };
+  for (const Case& c : {Case{"ads/pages/wall.html", 200, "text/html; charset=utf-8"},
+                        Case{"ads/pages/ads.css", 200, "text/css; charset=utf-8"},
+                        Case{"ads/pages/missing.html", 404, nullptr}, Case{"ads/pages/..%2Fsc.html", 404, nullptr},
+                        Case{"ads/pages/.wall.html", 404, nullptr}, Case{"ads/pages/wall.txt", 404, nullptr}}) {
+    const auto r = client.Get((kBase + c.path).c_str());
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, c.status) << c.path;
+    if (c.type) {
+      EXPECT_EQ(r->get_header_value("Content-Type"), c.type) << c.path;
+    }
+  }
+
+  std::ofstream(dir.path() / "content" / "ads_orders.json") << R"({"ads/init.php": "wall", "resource/story.php": "pomkari"})";
+  EXPECT_EQ(post("ads/init.php", {{"uid", "1", "", ""}}).value("ads_type", ""), "wall");
+  EXPECT_EQ(getJson("resource/story.php"), "[]") << "a list carries no order";
+}
+
 TEST_F(ServerApi, LandingPagesAndTheLineRedirect) {
   fs::create_directories(dir.path() / "content" / "pages");
   std::ofstream(dir.path() / "content" / "pages" / "sc.html") << "<p>landing</p>";
