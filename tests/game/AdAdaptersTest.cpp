@@ -23,7 +23,8 @@ struct AdAdaptersTest : AppFixture {
   testing_support::ScriptedServer server;
   std::vector<Event> heard;
   Listener listener = makeListener([this](const Event& e) { heard.push_back(e); });
-  AdAdaptersTest() {
+  explicit AdAdaptersTest(std::string platformName = platform::DeviceInfo{}.platformName)
+      : AppFixture(std::move(platformName)) {
     rt.trace.enable(trace);
     server.install(rt);
     app->config.urlBase = "http://h/side/ternoka/solvane/";
@@ -309,4 +310,28 @@ TEST_F(AdAdaptersTest, TheAffiliatePanelClosesByItsLinksAndButtonAndNoHouseAdOut
   EXPECT_FALSE(app->ads.vomel.view("wall"));
   EXPECT_FALSE(app->ads.vomel.view("affiliate"));
   EXPECT_TRUE(rt.webViews.live().empty());
+}
+
+namespace {
+
+struct AdAdaptersOnIosTest : AdAdaptersTest {
+  AdAdaptersOnIosTest() : AdAdaptersTest("iPhone OS") {}
+};
+
+}  // namespace
+
+// On iOS a banner network's ad shown puts every other placement out of view for 500 ms.
+TEST_F(AdAdaptersOnIosTest, ABannerNetworkAdShownMovesTheOthersAwayForHalfASecond) {
+  settings(json::array({{{"type", "footer"}, {"service", "nend"}, {"url", kPages + "banner.html"}},
+                        {{"type", "charge_footer"}, {"service", "admob"}}}));
+  app->ads.show("footer", {{"x", 0}, {"y", 918}, {"width", 640}, {"height", 100}});
+  const auto footer = app->ads.webview.view("footer");
+  ASSERT_TRUE(footer);
+  app->ads.show("charge_footer", {{"x", 0}, {"y", 0}, {"width", 640}, {"height", 100}});
+  EXPECT_GE(footer->left(), 640);
+  clock.advance(450);
+  EXPECT_GE(footer->left(), 640);
+  clock.advance(100);
+  EXPECT_EQ(std::pair(footer->left(), footer->top()), std::pair(0.f, 918.f));
+  EXPECT_TRUE(app->ads.hidden.empty());
 }

@@ -1,10 +1,8 @@
 #include "Plugin/ads.hpp"
 
-#include <algorithm>
 #include <set>
 
 #include "App.hpp"
-#include "Module/display.hpp"
 #include "Module/fatal.hpp"
 
 namespace game {
@@ -85,8 +83,8 @@ void ads::adopt(const json& answer) {
   Event report{kHiddenWallEvent, {{"result", wall.is_null() ? json(false) : wall}}};
   if (answer.contains("share")) report.fields["share"] = answer["share"];
   dispatchEvent(report);
-  vomel.prepareList(native_icon);
-  vomel.prepareList(native_chara);
+  prepare_self(native_icon);
+  prepare_self(native_chara);
   // Each adapter the routing needs starts; the web-view ads always do, as the defaults route to them.
   std::set<std::string> services{"nend"};
   for (const auto& [placement, by] : service) services.insert(by == "applipromotion" ? "nend" : by);

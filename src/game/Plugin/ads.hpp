@@ -91,9 +91,8 @@ class ads : public EventObject {
   // At every change of scene, after the showing placements are removed: forgets the hidden
   // ones, and takes the house wall and affiliate panel away too.
   void destroy();
-  // Hands a cross-promotion list (by default the icon list) to the house ads to fetch ahead.
+  // Hands a cross-promotion list to the house ads, which fetch its pictures ahead.
   void prepare_self(const json& list);
-  void prepare_self() { prepare_self(native_icon); }
 
  private:
   void sendSettingsRequest();

@@ -214,6 +214,8 @@ void admobAds::show(const std::string& placement, const json& option) {
     label->y = y + h / 2;
     label->isHitTestable = false;
     panels_[placement] = group;
+    const json unit = placements_.count(placement) ? placements_[placement] : json::object();
+    dprint(app_.print, "admob: banner", placement, unit.value("appId", json()).dump(), unit.value("testMode", json()).dump());
     app_.rt.trace.line("ads panel " + placement);
   }
   request("shown", placement);

@@ -40,8 +40,6 @@ class vomelAds : public adAdapter {
   std::shared_ptr<platform::WebView> view(const std::string& type) const;
   const std::shared_ptr<platform::WebView>& preloadedInterstitial() const { return preloaded_; }
   bool interstitialShown() const { return interstitialShown_; }
-  // The centre of the interstitial's page.
-  platform::Point interstitialCentre() const { return interstitialAt_; }
 
  private:
   struct Shown {

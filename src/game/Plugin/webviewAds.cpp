@@ -50,7 +50,6 @@ void webviewAds::show(const std::string& placement, const json& option) {
   const float x = number("x", rect[0]), y = number("y", rect[1]), w = number("width", rect[2]), h = number("height", rect[3]);
   options_[placement] = option;
   Placement& entry = table_[placement];
-  entry.visible = true;
   if (entry.url.empty()) return prepare(placement);
   if (placement == "rewardedVideo") return startBrowserVideo(entry.url);
   if (onWallHost(entry.url) && !wallFlow_) return;
@@ -74,7 +73,6 @@ void webviewAds::remove(const std::string& placement) {
   if (entry.view) entry.view->remove();
   entry.view.reset();
   entry.away.reset();
-  entry.visible = false;
 }
 
 void webviewAds::unreveal(const std::string& placement) {

@@ -38,7 +38,6 @@ class webviewAds : public adAdapter {
  private:
   struct Placement {
     std::string url;
-    bool visible = false;
     std::shared_ptr<platform::WebView> view;
     std::optional<platform::Point> away;  // where the view stood before it was moved away
     platform::Connection navigation;
