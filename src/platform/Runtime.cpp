@@ -246,7 +246,9 @@ bool Runtime::saveToPictures(const std::filesystem::path& file) {
 
 void Runtime::showNotification(const std::string& name, const std::string& text) {
   trace.line("notification show " + name);
-  if (!settings_.headless) showDesktopNotification("solvane", text);
+  if (settings_.headless) return;
+  if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>("solvane");
+  notifier_->show(text);
 }
 
 void Runtime::openURL(const std::string& url) {
