@@ -49,3 +49,21 @@ file(READ ${WORK}/docs/reminders.json kept)
 if(NOT kept STREQUAL "{}")
   message(FATAL_ERROR "a reminder is left after coming back: ${kept}")
 endif()
+
+# What a user timer runs at the reminder's time: the kept text is shown (no session bus here, so
+# nowhere) and forgotten; a name no longer kept answers 1.
+file(WRITE ${WORK}/docs/reminders.json [=[{"charge": {"time": 1, "text": "満タン", "timer": true}, "roulette": {"time": 2, "text": "r"}}]=])
+foreach(want 0 1)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DBUS_SESSION_BUS_ADDRESS --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                          ${SOLVANE} --notify charge --documents ${WORK}/docs
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL want)
+    message(FATAL_ERROR "--notify charge exited ${rc}, expected ${want}")
+  endif()
+endforeach()
+file(READ ${WORK}/docs/reminders.json kept)
+string(JSON left LENGTH "${kept}")
+string(JSON roulette GET "${kept}" roulette text)
+if(NOT left EQUAL 1 OR NOT roulette STREQUAL "r")
+  message(FATAL_ERROR "--notify charge should forget charge only: ${kept}")
+endif()

@@ -269,3 +269,22 @@ TEST_F(ReminderTest, HeadlessExitsOnlySayWhatTheUserTimersWouldRun) {
   start();
   EXPECT_EQ(trace.str().find("user-timer stop"), std::string::npos);
 }
+
+TEST_F(ReminderTest, TheNextStartTakesBackTheTimersHandedOverAndShowsWhatTheyDidNot) {
+  // Handed over at the last exit: "charge" still to come, "roulette" due while closed but never
+  // shown (the machine was off), "gone" shown by its timer, which forgot it.
+  app.reset();
+  const std::int64_t now = rt.now();
+  ASSERT_TRUE(platform::Files::writeAtomic(
+      documents() / notification::kFile,
+      json{{"charge", {{"time", now + 300}, {"text", "c"}, {"timer", true}}},
+           {"roulette", {{"time", now - 10}, {"text", "r"}, {"timer", true}}}}
+          .dump()));
+  start();
+  for (const char* name : {"charge", "roulette"})
+    EXPECT_NE(trace.str().find(std::string("user-timer stop solvane-reminder-") + name), std::string::npos) << name;
+  EXPECT_EQ(shown("roulette"), 1);
+  EXPECT_EQ(kept(), json({{"charge", {{"time", now + 300}, {"text", "c"}}}})) << "the game keeps the time again";
+  clock.advance(301000);
+  EXPECT_EQ(shown("charge"), 1);
+}
