@@ -24,17 +24,7 @@ expect_field(info.json recovery ON)
 
 # As a phone: the tap game reminds on leaving.
 file(WRITE ${WORK}/phone.json [=[{"device": {"platform_name": "Android"}}]=])
-file(READ ${CMAKE_CURRENT_LIST_DIR}/push_reminder.txt text)
-string(REPLACE "SHOTS" "${WORK}/shots" text "${text}")
-file(WRITE ${WORK}/push_reminder.txt "${text}")
-execute_process(
-  COMMAND ${SOLVANE} --headless --settings ${WORK}/phone.json --script ${WORK}/push_reminder.txt --documents ${WORK}/docs
-          --temporary ${WORK}/tmp --seed 7 --clock ${CLOCK} --trace
-  RESULT_VARIABLE rc OUTPUT_VARIABLE phone ERROR_VARIABLE err)
-file(WRITE ${WORK}/push_reminder.txt.trace "${phone}")
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "solvane exited ${rc} playing push_reminder.txt: ${err}\n${phone}")
-endif()
+play_script(${CMAKE_CURRENT_LIST_DIR}/push_reminder.txt phone ARGS --settings ${WORK}/phone.json)
 expect_in_order("${phone}" "notification register ${id}" "scene Controller.charge" "scene Controller.play"
                 "notification set charge " "scene Controller.charge" "notification remove charge"
                 "alert shown \"Discount!\" \"今日だけの特別セール！\"" "alert shown \"Button Pressed!\" \"ButtonID:later\""
