@@ -39,7 +39,7 @@ void DesktopNotifier::work() {
     const std::string text = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    showDesktopNotification(appName_, text);
+    show_(text);
     lock.lock();
   }
 }

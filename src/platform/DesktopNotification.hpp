@@ -3,6 +3,7 @@
 // D-Bus). Where no service answers they do nothing, so a reminder never stops the game.
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,7 +18,9 @@ void showDesktopNotification(const std::string& appName, const std::string& text
 // Its end waits for the notifications handed to it.
 class DesktopNotifier {
  public:
-  explicit DesktopNotifier(std::string appName) : appName_(std::move(appName)) {}
+  using Show = std::function<void(const std::string& text)>;
+  // `show` runs on the notifier's thread, one text after another.
+  explicit DesktopNotifier(Show show) : show_(std::move(show)) {}
   ~DesktopNotifier();
   DesktopNotifier(const DesktopNotifier&) = delete;
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
@@ -27,7 +30,7 @@ class DesktopNotifier {
  private:
   void work();
 
-  std::string appName_;
+  Show show_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::string> queue_;

@@ -247,7 +247,8 @@ bool Runtime::saveToPictures(const std::filesystem::path& file) {
 void Runtime::showNotification(const std::string& name, const std::string& text) {
   trace.line("notification show " + name);
   if (settings_.headless) return;
-  if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>("solvane");
+  if (!notifier_)
+    notifier_ = std::make_unique<DesktopNotifier>([](const std::string& shown) { showDesktopNotification("solvane", shown); });
   notifier_->show(text);
 }
 
