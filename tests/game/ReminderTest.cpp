@@ -250,10 +250,14 @@ TEST_F(ReminderTest, PushMessagesShowTheirAlerts) {
   }
 }
 
-TEST_F(ReminderTest, TheCredentialsAreRequired) {
+TEST_F(ReminderTest, ThePushServiceStartsWithBothCredentialsOrNotAtAll) {
+  EXPECT_TRUE(rt.push.started());
+  EXPECT_EQ(rt.push.appKey(), "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(rt.push.projectNumber(), "000000000000");
   for (const PushCredentials& missing : {PushCredentials{"", "000000000000"}, PushCredentials{"0-0", ""}}) {
     app = std::make_unique<App>(rt, "", true);
     EXPECT_THROW(app->notification.init(missing), ProgrammingError);
+    EXPECT_FALSE(app->notification.is_initialized);
   }
 }
 
