@@ -25,7 +25,7 @@ struct PushMessage;
 
 namespace game {
 
-class App;
+struct App;
 
 struct PushCredentials {
   std::string app_key;         // 8-4-4-4-12 hexadecimal UUID
