@@ -80,6 +80,11 @@ class Endpoints {
   // Passes a message on to the LINE app: a redirect to its text link.
   static Reply lineRedirect(std::string_view message);
 
+  // The notification registry: stores the device's registration (the known one when the form's
+  // `id` names one, else a new one) and answers its `id`, `recovery` (reminders allowed), the
+  // reminder texts `alert` of push.json and the push service's `tags`.
+  Reply registerPush(const Form& form) const;
+
   // The rose ledger (every one checks uid and token). A new deal token with the counts.
   Reply getItem(const Form& form) const;
   // Spends one rose against a deal token.

@@ -51,6 +51,7 @@ constexpr Route kRoutes[] = {
     {"user/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.login(c.form, c.base); }},
     {"popup/show.php", "POST", [](const Endpoints& e, const Call& c) { return e.popup(c.base); }},
     {"user/set_story.php", "POST", [](const Endpoints& e, const Call& c) { return e.setStory(c.form); }},
+    {"notification/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.registerPush(c.form); }},
     {"ads/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.adSettings(c.base); }},
     {"resource/story.php", "GET", [](const Endpoints& e, const Call&) { return e.contentList("story.json"); }},
     {"resource/avatar.php", "GET", [](const Endpoints& e, const Call&) { return e.contentList("avatar.json"); }},

@@ -56,11 +56,13 @@ Settings Settings::defaults(const fs::path& resourceDir, const fs::path& fontDir
   s.device.language = languageFromEnv();
   const fs::path file = envPath("XDG_CONFIG_HOME", home / ".config") / "solvane" / "settings.json";
   s.file = file;
-  if (auto text = Files::read(file)) {
+  for (const fs::path& layer : {resourceDir / "settings.json", file}) {
+    auto text = Files::read(layer);
+    if (!text) continue;
     try {
       s.applyJson(nlohmann::json::parse(*text));
     } catch (const std::exception& e) {
-      throw std::invalid_argument(file.string() + ": " + e.what());
+      throw std::invalid_argument(layer.string() + ": " + e.what());
     }
   }
   return s;
@@ -98,6 +100,21 @@ void Settings::applyJson(const nlohmann::json& j) {
       throw std::invalid_argument("renderer must be \"auto\", \"accelerated\" or \"software\"");
   }
   if (j.contains("debug")) debug = j.at("debug").get<bool>();
+  auto service = [&](const char* key, std::string& out) {
+    if (!j.contains(key)) return;
+    if (!j[key].is_string()) throw std::invalid_argument(std::string(key) + " must be text");
+    out = j[key].get<std::string>();
+  };
+  service("push_app_key", pushAppKey);
+  service("push_sender_id", pushSenderId);
+  if (j.contains("analytics_keys")) {
+    const auto& keys = j.at("analytics_keys");
+    if (!keys.is_object()) throw std::invalid_argument("analytics_keys must map platform names to keys");
+    for (const auto& [platformName, key] : keys.items()) {
+      if (!key.is_string()) throw std::invalid_argument("analytics_keys: the key of " + platformName + " must be text");
+      analyticsKeys[platformName] = key.get<std::string>();
+    }
+  }
   if (j.contains("window_size")) {
     const auto& w = j.at("window_size");
     auto dimension = [&](const char* key) {
@@ -154,7 +171,7 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       s.adsFail = true;
     } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
                a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings" ||
-               a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage") {
+               a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage" || a == "--notify") {
       auto v = next();
       if (!v) return a + " needs a value";
       try {
@@ -200,6 +217,7 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       if (a == "--temporary") s.temporary = *v;
       if (a == "--resources") s.resources = *v;
       if (a == "--server") s.server = *v;
+      if (a == "--notify") s.notify = *v;
     } else {
       return "unknown option " + a;
     }
@@ -238,6 +256,7 @@ std::string optionsHelp() {
          "  --autoplay SEED         headless: a bot plays the whole game, its choices drawn from SEED\n"
          "  --autoplay-stage N      with --autoplay: stop once stage N is reached\n"
          "  --ads-fail              headless: every ad fails to load\n"
+         "  --notify NAME           show the kept reminder NAME on the desktop and quit (its timer runs this)\n"
          "  --help, --version       this text; the version\n";
 }
 
@@ -246,7 +265,8 @@ std::string usage() {
          "               [--seconds S] [--script FILE] [--trace]\n"
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
          "               [--settings FILE] [--debug] [--first-frame-exit] [--monkey N]\n"
-         "               [--autoplay SEED [--autoplay-stage N]] [--ads-fail]\n";
+         "               [--autoplay SEED [--autoplay-stage N]] [--ads-fail]\n"
+         "       solvane --notify NAME [--documents DIR]\n";
 }
 
 }  // namespace platform
