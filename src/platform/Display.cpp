@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 std::atomic<std::uint64_t> nextPictureId{1};
-constexpr std::size_t kPictureBudget = 64u << 20;
+constexpr std::size_t kPictureBudget = 16u << 20;
 
 Point referenceOf(const Bounds& b, ReferencePoint where) {
   if (b.empty()) return {0, 0};

@@ -82,7 +82,7 @@ void syncFolder(const fs::path& folder) {
 
 }  // namespace
 
-bool Files::writeAtomic(const fs::path& file, std::string_view text, bool ownerOnly) {
+bool Files::writeAtomic(const fs::path& file, std::string_view text, bool ownerOnly, bool synced) {
   static std::atomic<unsigned> counter{0};
   if (!clearTheWay(file)) return false;
   const fs::path tmp = file.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -90,12 +90,12 @@ bool Files::writeAtomic(const fs::path& file, std::string_view text, bool ownerO
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0644);
   if (fd < 0) return false;
   bool ok = writeAll(fd, text);
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && (!synced || ::fsync(fd) == 0);
   ok = ::close(fd) == 0 && ok;
   // A rename replaces a link itself, never what it points at.
   if (ok) ok = ::rename(tmp.c_str(), file.c_str()) == 0;
   if (!ok) ::unlink(tmp.c_str());
-  else syncFolder(file.parent_path());
+  else if (synced) syncFolder(file.parent_path());
   return ok;
 }
 

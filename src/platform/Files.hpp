@@ -25,8 +25,11 @@ class Files {
   // Replaces the file's content through a temporary file beside it and a rename, so a crash
   // leaves either the old or the new content; the folder is synced after the rename. Something
   // other than a file where the file should be (a folder, a pipe) is moved aside as NAME.bad
-  // first. Returns false on any failure.
-  static bool writeAtomic(const std::filesystem::path& file, std::string_view text, bool ownerOnly = false);
+  // first. Returns false on any failure. `synced` false leaves out the syncs (the file and the
+  // folder) for what only lives until the next start, such as the temporary folder, which the
+  // start empties: those writes return at once rather than after the disk.
+  static bool writeAtomic(const std::filesystem::path& file, std::string_view text, bool ownerOnly = false,
+                          bool synced = true);
   // Appends one piece of text to a file (made when missing), never through a link.
   static bool append(const std::filesystem::path& file, std::string_view text);
   // A regular file's content; nothing for a link, a folder, a pipe or a file that cannot be read.

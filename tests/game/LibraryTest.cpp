@@ -21,6 +21,30 @@ TEST_F(LibraryTest, WriteMakesTheFoldersOfItsPathAndReadsBack) {
   EXPECT_EQ(*app->lib.readText("x.txt", Base::Temporary), "tmp");
 }
 
+TEST_F(LibraryTest, AWriteOfTheTextAFileHoldsLeavesTheFileAlone) {
+  // A second name for the file shows whether a write replaced it (a new file renamed over it)
+  // or left it as it was.
+  namespace fs = std::filesystem;
+  const fs::path file = documents() / "list.txt", alias = documents() / "alias";
+  struct Case {
+    const char* text;
+    bool ownerOnly;
+    bool replaced;
+  };
+  const Case cases[] = {{"same", false, false}, {"changed", false, true}, {"changed", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.ownerOnly ? " owner-only" : ""));
+    ASSERT_EQ(app->lib.writeText("list.txt", c.replaced && !c.ownerOnly ? "before" : c.text), 0);
+    fs::remove(alias);
+    fs::create_hard_link(file, alias);
+    EXPECT_EQ(app->lib.writeText("list.txt", c.text, Base::Documents, c.ownerOnly), 0);
+    EXPECT_EQ(*app->lib.readText("list.txt"), c.text);
+    EXPECT_EQ(fs::hard_link_count(file), c.replaced ? 1u : 2u);
+  }
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      << "an owner-only write of the same text still sets the permissions";
+}
+
 TEST_F(LibraryTest, ReadsOfMissingAndEmptyFiles) {
   EXPECT_FALSE(app->lib.readText("missing.txt").has_value());
   app->lib.writeText("empty.txt", "");

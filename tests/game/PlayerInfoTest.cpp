@@ -54,6 +54,25 @@ TEST_F(PlayerInfoTest, NormalisationOfStoredValues) {
   EXPECT_TRUE(app->lib.readText("playerInfo.txt.bad")) << "the record as it was, with its damaged fields";
 }
 
+TEST_F(PlayerInfoTest, TheFirstStartTimeKeepsAnyStoredFormAcrossStarts) {
+  // The director sets the time as a number; older records hold it as text. Either one is a sound
+  // record: it loads as it is, with no copy kept aside and the time of the first start unchanged.
+  for (const char* stored : {R"({"beganTime":1700000000,"storyPhase":3})", R"({"beganTime":"1700000000"})"}) {
+    SCOPED_TRACE(stored);
+    app->lib.deleteDocument("playerInfo.txt.bad");
+    store(stored);
+    app->playerInfo.init();
+    const json began = json::parse(stored)["beganTime"];
+    EXPECT_EQ(app->playerInfo.playerInfoData["beganTime"], began);
+    EXPECT_FALSE(app->lib.readText("playerInfo.txt.bad")) << "a sound record is not kept aside";
+    app->director.init();
+    ASSERT_EQ(app->playerInfo.save(), 0);
+    app->playerInfo.init();
+    EXPECT_EQ(app->playerInfo.playerInfoData["beganTime"], began) << "set once, when absent";
+    EXPECT_FALSE(app->lib.readText("playerInfo.txt.bad"));
+  }
+}
+
 TEST_F(PlayerInfoTest, AnEmptyObjectLoadsAsDefaultsAndAnyOtherShapeIsKeptAside) {
   store("{}");
   EXPECT_EQ(app->playerInfo.load(), 0);

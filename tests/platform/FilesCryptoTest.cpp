@@ -36,7 +36,12 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(*Files::read(file), "second");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Without the syncs (the temporary folder's files) the replacement is the same.
+  ASSERT_TRUE(Files::writeAtomic(file, "third", false, false));
+  EXPECT_EQ(*Files::read(file), "third");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   EXPECT_FALSE(Files::writeAtomic(dir.path() / "missing" / "x.txt", "y"));
+  EXPECT_FALSE(Files::writeAtomic(dir.path() / "missing" / "x.txt", "y", false, false));
   EXPECT_FALSE(Files::read(dir.path() / "missing.txt").has_value());
 }
 

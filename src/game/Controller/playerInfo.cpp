@@ -9,7 +9,7 @@ namespace game {
 
 const std::vector<playerInfo::Field>& playerInfo::fields() {
   static const std::vector<Field> table{
-      {"beganTime", nullptr, true},
+      {"beganTime", nullptr, Kind::Stored},
       {"login_time", 0},
       {"strength", 0},
       {"strength_limit", 100},
@@ -41,8 +41,8 @@ const std::vector<playerInfo::Field>& playerInfo::fields() {
       {"ticket", 0},
       {"sub_ticket", 0},
       {"ticket_date", 0},
-      {"first_name", "美咲", true},
-      {"last_name", "青葉", true},
+      {"first_name", "美咲", Kind::Text},
+      {"last_name", "青葉", Kind::Text},
       {"response", nullptr},
       {"happy_end", 0},
       {"super_happy_end", 0},
@@ -73,7 +73,7 @@ bool playerInfo::sound(const json& data) {
   for (const Field& f : fields()) {
     if (!data.contains(f.name)) continue;
     const json& given = data.at(f.name);
-    if (f.text ? !given.is_string() : !toNumber(given)) return false;
+    if (f.kind == Kind::Text ? !given.is_string() : f.kind == Kind::Number && !toNumber(given)) return false;
   }
   return true;
 }
@@ -83,7 +83,11 @@ void playerInfo::setAll(const json& data) {
   json record = json::object();
   for (const Field& f : fields()) {
     const json given = data.is_object() && data.contains(f.name) ? data.at(f.name) : json();
-    if (f.text) {
+    if (f.kind == Kind::Stored) {
+      if (!given.is_null()) record[f.name] = given;
+      continue;
+    }
+    if (f.kind == Kind::Text) {
       if (given.is_string()) record[f.name] = given;
       else if (!f.fallback.is_null()) record[f.name] = f.fallback;
       continue;

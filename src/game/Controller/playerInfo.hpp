@@ -46,10 +46,13 @@ class playerInfo : public EventObject {
 
   // Every field the load normalises, with its default (null: stays absent when missing;
   // `text`: kept as given, not converted to a number).
+  // How a field's stored value is read: as a number, as text, or kept as it was stored (the
+  // time of the first start, whatever form an older record gave it).
+  enum class Kind { Number, Text, Stored };
   struct Field {
     const char* name;
     json fallback;
-    bool text = false;
+    Kind kind = Kind::Number;
   };
   static const std::vector<Field>& fields();
   // Whether every listed field present in `data` has the kind its table entry asks for.

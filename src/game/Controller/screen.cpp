@@ -8,7 +8,7 @@ namespace game {
 namespace {
 // Auto-advance waits longer for longer lines; the skip leaves each line read before on screen
 // for a moment.
-constexpr double kAutoBaseMs = 1200, kAutoPerCharMs = 80, kSkipMs = 60;
+constexpr double kAutoBaseMs = 1200, kAutoPerCharMs = 80, kSkipMs = 30;
 
 std::size_t characters(const std::string& text) {
   std::size_t n = 0;

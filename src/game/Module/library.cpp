@@ -20,7 +20,13 @@ int library::writeText(const std::string& name, const std::string& text, Base ba
     dprint(print_, "writeText: refused name", name);
     return -1;
   }
-  if (platform::Files::writeAtomic(*path, text, ownerOnly)) return 0;
+  // A file that already holds the text is left as it is: a save that changes nothing (the lists
+  // normalised at each visit) then costs a read rather than a wait for the disk. Owner-only files
+  // are always written, so that their permissions are set each time.
+  if (!ownerOnly && platform::Files::read(*path) == text) return 0;
+  // The temporary folder is emptied at every start, so its files need not reach the disk.
+  const bool synced = base != Base::Temporary;
+  if (platform::Files::writeAtomic(*path, text, ownerOnly, synced)) return 0;
   // Make the folders named in the path (runs of letters and digits followed by "/"), then retry.
   std::string folders;
   std::string run;
@@ -35,7 +41,7 @@ int library::writeText(const std::string& name, const std::string& text, Base ba
       run.clear();
     }
   }
-  if (platform::Files::writeAtomic(*path, text, ownerOnly)) return 0;
+  if (platform::Files::writeAtomic(*path, text, ownerOnly, synced)) return 0;
   dprint(print_, "writeText: cannot write", name);
   return -1;
 }

@@ -27,8 +27,9 @@ class library {
  public:
   library(platform::Runtime& rt, Print& print, const Config& config);
 
-  // Replaces the file's content atomically; makes the folders of the path when the first try
-  // fails. 0 on success, -1 on failure (reported on the debug output).
+  // Replaces the file's content atomically (nothing is written when it holds the text already);
+  // makes the folders of the path when the first try fails. 0 on success, -1 on failure
+  // (reported on the debug output).
   int writeText(const std::string& name, const std::string& text, Base base = Base::Documents, bool ownerOnly = false);
   std::optional<std::string> readText(const std::string& name, Base base = Base::Documents);
   // Keeps a damaged or replaced file's text beside it as NAME + suffix (NAME + suffix + "-2", …

@@ -193,6 +193,8 @@ void screen_view::moveStory() {
   const int k = counter_;
   const json& image = app_.screen_model.image;
   if (k > static_cast<int>(image.size())) return endReading();
+  // The moment a line's screen is laid, for scripted checks and the reading benchmark.
+  app_.rt.trace.line("reader line " + std::to_string(k));
   setTapState("popup", k);
   const json& record = image[static_cast<std::size_t>(k) - 1];
   if (!record.is_object()) dprint(app_.print, "screen_view: line without staging", k);
