@@ -18,7 +18,7 @@
 namespace server {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // Serialises schema set-up between processes starting together.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7307116)";
 
@@ -66,6 +66,15 @@ CREATE TABLE login_failures (
 );
 CREATE INDEX login_failures_by_key ON login_failures (key, at);
 CREATE INDEX login_failures_by_time ON login_failures (at);
+)";
+
+// Version 3 adds the browser videos' sessions already rewarded.
+constexpr const char* kToVersion3 = R"(
+CREATE TABLE video_sessions (
+  session TEXT PRIMARY KEY,
+  uid BIGINT NOT NULL REFERENCES users (uid),
+  used BIGINT NOT NULL
+);
 )";
 
 using Param = std::optional<std::string>;
@@ -209,6 +218,7 @@ class PostgresStore final : public Store {
       if (version > kSchemaVersion) throw std::runtime_error("database: made by a newer server (schema " + num(version) + ")");
       if (version < 1) db.script(kSchema);
       if (version < 2) db.script(kToVersion2);
+      if (version < 3) db.script(kToVersion3);
       if (version < kSchemaVersion) db.exec("INSERT INTO solvane_schema (version) VALUES ($1)", {num(kSchemaVersion)});
       return 0;
     });
@@ -331,6 +341,14 @@ class PostgresStore final : public Store {
   std::int64_t failures(const std::string& key, std::int64_t since) override {
     return transact(Durability::synced, [&](Connection& db) {
       return db.exec("SELECT count(*) FROM login_failures WHERE key = $1 AND at >= $2", {key, num(since)}).integer(0, 0);
+    });
+  }
+
+  bool useVideoSession(const std::string& session, std::int64_t uid, std::int64_t time) override {
+    return transact(Durability::synced, [&](Connection& db) {
+      return db.exec("INSERT INTO video_sessions (session, uid, used) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING RETURNING session",
+                     {session, num(uid), num(time)})
+                 .rows() == 1;
     });
   }
 

@@ -83,7 +83,16 @@ CREATE INDEX login_failures_by_key ON login_failures (key, at);
 CREATE INDEX login_failures_by_time ON login_failures (at);
 )";
 
-constexpr int kSchemaVersion = 2;
+// Version 3 adds the browser videos' sessions already rewarded.
+constexpr const char* kToVersion3 = R"(
+CREATE TABLE video_sessions (
+  session TEXT PRIMARY KEY,
+  uid INTEGER NOT NULL REFERENCES users (uid),
+  used INTEGER NOT NULL
+);
+)";
+
+constexpr int kSchemaVersion = 3;
 constexpr int kBusyTimeoutMs = 5000;
 
 [[noreturn]] void fail(sqlite3* db) { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db)); }
@@ -350,6 +359,16 @@ class SqliteStore final : public Store {
     return q.step() ? q.integer(0) : 0;
   }
 
+  bool useVideoSession(const std::string& session, std::int64_t uid, std::int64_t time) override {
+    bool fresh = false;
+    write([&] {
+      auto q = writer_.query("INSERT INTO video_sessions (session, uid, used) VALUES (?, ?, ?) ON CONFLICT DO NOTHING RETURNING session");
+      q.bind(1, session).bind(2, uid).bind(3, time);
+      fresh = q.step();
+    });
+    return fresh;
+  }
+
   std::int64_t ledgerSum(std::int64_t uid) override {
     std::lock_guard lock(readMutex_);
     auto q = reader_.query("SELECT coalesce(sum(delta), 0) FROM ledger WHERE uid = ?");
@@ -386,6 +405,7 @@ class SqliteStore final : public Store {
         if (older) db.script(kCopyVersion0);
       }
       if (have < 2) db.script(kToVersion2);
+      if (have < 3) db.script(kToVersion3);
       if (have < kSchemaVersion) db.script(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
       db.script("COMMIT");
     } catch (const std::runtime_error& e) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 
+#include "platform/Crypto.hpp"
 #include "server/Backends.hpp"
 #include "server/Endpoints.hpp"
 #include "server/Server.hpp"
@@ -34,6 +35,7 @@ server::Config testConfig(const fs::path& root, const std::string& db = {}) {
   c.max_field = kMaxField;
   c.log_requests = false;
   c.profile_defaults["ads_type"] = "video";
+  if (server::isPostgresAddress(c.db.string())) c.video_key_file = root / "video.key";
   return c;
 }
 
@@ -570,4 +572,105 @@ TEST(ServerFaults, EachDrawnFaultReachesTheClientAsItsKind) {
   const auto plain = client.Get(path.c_str());
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->body, "[]");
+}
+
+namespace {
+
+// The watch page's return link for a session, split into its solt and hash.
+struct Minted {
+  std::string solt, hash;
+};
+Minted mintedFor(httplib::Client& client, const std::string& session) {
+  const auto page = client.Get((kBase + "video/watch.php?session=" + session).c_str());
+  if (!page || page->status != 200) return {};
+  static const std::regex link("solvane://reward\\?session=([a-z0-9]+)&solt=([a-z0-9]+)&hash=([a-z0-9]+)\"");
+  std::smatch m;
+  if (!std::regex_search(page->body, m, link) || m[1] != session) return {};
+  return {m[2], m[3]};
+}
+
+void writeWatchPage(const fs::path& root) {
+  fs::create_directories(root / "content" / "pages");
+  std::ofstream(root / "content" / "pages" / "video.html") << "<a href=\"{return_link}\">back</a>";
+}
+
+}  // namespace
+
+TEST_F(ServerApi, TheWatchPageOffersTheReturnLinkWithTheProofForItsSession) {
+  writeWatchPage(dir.path());
+  const Minted minted = mintedFor(client, "ab12cd3");
+  EXPECT_EQ(minted.solt.size(), 32u);
+  EXPECT_TRUE(isLowerHex(minted.solt)) << minted.solt;
+  // The rule a game checks by: the hash is SHA-256 of the session followed by the solt.
+  EXPECT_EQ(minted.hash, platform::crypto::sha256Hex("ab12cd3" + minted.solt));
+  EXPECT_NE(mintedFor(client, "ab12cd4").solt, minted.solt);
+  for (const char* session : {"", "AB12CD3", "ab12%3Ccd", "abcdefghijklmnopqrstuvwxyz0123456789"}) {
+    const auto page = client.Get((kBase + "video/watch.php?session=" + session).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 400) << session;
+  }
+}
+
+// Verify on both stores: a genuine proof pays its session once; a solt the server did not mint,
+// a malformed form or another account's token pays nothing.
+TEST_P(ServerAccounts, VerifyPaysAGenuineSessionOnce) {
+  writeWatchPage(dir.path());
+  const json profile = registerUser();
+  const std::string uid = std::to_string(profile.at("uid").get<std::int64_t>()), token = profile.at("token");
+  const Minted good = mintedFor(client, "ab12cd3");
+  ASSERT_FALSE(good.solt.empty());
+  const std::string forged = std::string(32, 'a');
+  struct Case {
+    const char* what;
+    std::string token, session, solt, hash;
+    const char* reason;  // nullptr: paid
+  };
+  const Case cases[] = {
+      {"wrong token", std::string(64, '0'), "ab12cd3", good.solt, good.hash, "invalid account"},
+      {"forged solt", token, "ab12cd3", forged, platform::crypto::sha256Hex("ab12cd3" + forged), "invalid proof"},
+      {"upper-case hash", token, "ab12cd3", good.solt, upperCase(good.hash), "invalid proof"},
+      {"another session's proof", token, "ab12cd4", good.solt, good.hash, "invalid proof"},
+      {"malformed session", token, "ab12cd3;", good.solt, good.hash, "invalid session"},
+      {"good", token, "ab12cd3", good.solt, good.hash, nullptr},
+      {"replay", token, "ab12cd3", good.solt, good.hash, "session already used"},
+  };
+  for (const Case& c : cases) {
+    const json answer = post("video/verify.php", {{"uid", uid, "", ""}, {"token", c.token, "", ""}, {"session", c.session, "", ""},
+                                                  {"solt", c.solt, "", ""}, {"hash", c.hash, "", ""}});
+    if (c.reason) EXPECT_EQ(answer, json({{"result", "error"}, {"reason", c.reason}})) << c.what;
+    else EXPECT_EQ(answer, json({{"result", "success"}})) << c.what;
+  }
+  EXPECT_EQ(post("video/verify.php", {{"uid", uid, "", ""}, {"token", token, "", ""}, {"session", "ab12cd3", "", ""}}).at("reason"),
+            "invalid session");
+}
+
+// The key is made once, readable by the owner only, and kept: a restarted server mints the same
+// proofs. A key file others may read is refused; a configured key is used as given.
+TEST(ServerVideoKey, MadeOnceKeptPrivateAndRefusedWhenOthersMayReadIt) {
+  TempDir dir;
+  writeWatchPage(dir.path());
+  const fs::path keyFile = dir.path() / "solvane-video.key";
+  std::string solt;
+  for (int run = 0; run < 2; ++run) {
+    server::Server srv(testConfig(dir.path()));
+    srv.start();
+    httplib::Client client("127.0.0.1", srv.port());
+    const std::string minted = mintedFor(client, "ab12cd3").solt;
+    ASSERT_FALSE(minted.empty());
+    if (run == 0) solt = minted;
+    EXPECT_EQ(minted, solt);
+  }
+  EXPECT_EQ(fs::status(keyFile).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  const std::string key = fileText(keyFile);
+  EXPECT_EQ(key.size(), 65u);
+
+  fs::permissions(keyFile, fs::perms::others_read, fs::perm_options::add);
+  EXPECT_THROW(server::Server{testConfig(dir.path())}, std::runtime_error);
+
+  auto configured = testConfig(dir.path());
+  configured.video_key = key.substr(0, 64);
+  server::Server srv(configured);
+  srv.start();
+  httplib::Client client("127.0.0.1", srv.port());
+  EXPECT_EQ(mintedFor(client, "ab12cd3").solt, solt);
 }
