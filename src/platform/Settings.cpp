@@ -9,6 +9,7 @@
 
 #include "Crypto.hpp"
 #include "Files.hpp"
+#include "LinkInbox.hpp"
 
 namespace platform {
 
@@ -90,6 +91,7 @@ void Settings::applyJson(const nlohmann::json& j) {
   path("font_regular", fontRegular);
   path("font_bold", fontBold);
   path("server_content", serverContent);
+  path("link_socket", linkSocket);
   if (j.contains("server")) server = j.at("server").get<std::string>();
   if (j.contains("renderer")) {
     renderer = j.at("renderer").get<std::string>();
@@ -153,7 +155,8 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       s.adsFail = true;
     } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
                a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings" ||
-               a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage") {
+               a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage" ||
+               a == "--link-socket") {
       auto v = next();
       if (!v) return a + " needs a value";
       try {
@@ -199,6 +202,12 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       if (a == "--temporary") s.temporary = *v;
       if (a == "--resources") s.resources = *v;
       if (a == "--server") s.server = *v;
+      if (a == "--link-socket") s.linkSocket = *v;
+    } else if (a.starts_with("solvane:")) {
+      // The desktop starts the game with the link it opens (Exec=solvane %u).
+      if (!s.link.empty()) return "only one link at a time";
+      if (!acceptableLink(a)) return "not a link the game takes: " + a.substr(0, 64);
+      s.link = a;
     } else {
       return "unknown option " + a;
     }
@@ -237,6 +246,9 @@ std::string optionsHelp() {
          "  --autoplay SEED         headless: a bot plays the whole game, its choices drawn from SEED\n"
          "  --autoplay-stage N      with --autoplay: stop once stage N is reached\n"
          "  --ads-fail              headless: every ad fails to load\n"
+         "  --link-socket PATH      listen there for links from other starts of the game (headless:\n"
+         "                          only so); a start with a link hands it there when a game listens\n"
+         "  solvane:LINK            open the game by this link (in the running game when there is one)\n"
          "  --help, --version       this text; the version\n";
 }
 
@@ -245,7 +257,8 @@ std::string usage() {
          "               [--seconds S] [--script FILE] [--trace]\n"
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
          "               [--settings FILE] [--debug] [--first-frame-exit] [--monkey N]\n"
-         "               [--autoplay SEED [--autoplay-stage N]] [--ads-fail]\n";
+         "               [--autoplay SEED [--autoplay-stage N]] [--ads-fail]\n"
+         "               [--link-socket PATH] [solvane:LINK]\n";
 }
 
 }  // namespace platform

@@ -45,6 +45,10 @@ struct Settings {
   double monkeyFaults = 0.1;    // with --monkey: the share of server requests that fail on purpose
   std::optional<std::uint64_t> autoplay;  // headless: the bot plays, its choices drawn from this seed
   std::optional<int> autoplayStage;       // the bot stops once this stage is reached
+  // Where the game listens for links from other starts of it ("link_socket"); empty: the
+  // desktop's place in the window (defaultLinkSocket), none in headless mode.
+  std::filesystem::path linkSocket;
+  std::string link;  // a "solvane:" link the game was started with, handed to the game once it is up
   std::filesystem::path serverContent;  // the embedded server's content ("server_content"), empty for the shipped one
   // The settings file in use (read or not), where the window remembers its size.
   std::filesystem::path file;
