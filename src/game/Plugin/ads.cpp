@@ -116,6 +116,11 @@ void ads::show(const std::string& placement, const json& option) {
     if (fullScreen) dispatchEvent({kFailedEvent});
     return;
   }
+  if (placement == "rewardedVideo" && (routed->second == "nend" || routed->second == "applipromotion")) {
+    // The web-view services play it as a page in the browser; without a page nothing shows.
+    if (const auto page = webviewUrls.find(placement); page != webviewUrls.end()) app_.browserVideo.start(page->second);
+    return;
+  }
   if (placement == "rewardedVideo") return playVideo();
   if (placement == "interstitial") return showInterstitial();
   showPanel(placement, shown);

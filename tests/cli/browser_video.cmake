@@ -1,0 +1,37 @@
+# The browser video through the whole binary and the embedded server: the server's content copy
+# routes "rewardedVideo" to a web-view service with its watch page, so the home's video offer
+# opens the page in the browser; the page's return link, followed by the script as a browser
+# would, pays one candy, and the same link again pays nothing.
+include(${CMAKE_CURRENT_LIST_DIR}/returning_player.cmake)
+prepare_player()
+file(COPY ${CONTENT}/ DESTINATION ${WORK}/content)
+file(READ ${WORK}/content/ads.json ads)
+string(JSON ads SET "${ads}" ads 0 [=[{"type": "rewardedVideo", "service": "nend", "url": "{base}video/watch.php"}]=])
+file(WRITE ${WORK}/content/ads.json "${ads}")
+file(WRITE ${WORK}/settings.json "{\"server_content\": \"${WORK}/content\"}")
+file(READ ${SCRIPT} text)
+string(REPLACE "SHOTS" "${WORK}/shots" text "${text}")
+file(WRITE ${WORK}/script.txt "${text}")
+execute_process(
+  COMMAND ${SOLVANE} --headless --settings ${WORK}/settings.json --script ${WORK}/script.txt --documents ${WORK}/docs
+          --temporary ${WORK}/tmp --seed 7 --clock ${CLOCK} --trace
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(WRITE ${WORK}/script.trace "${out}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "solvane exited ${rc}: ${err}\n${out}")
+endif()
+expect_in_order("${out}" "scene Controller.play" "open-url /side/ternoka/solvane/video/watch.php"
+                "http GET /side/ternoka/solvane/video/watch.php 200" "system open-link solvane://reward"
+                "http POST /side/ternoka/solvane/video/verify.php 200" "alert shown \"☆動画視聴完了☆\""
+                "system open-link solvane://reward")
+string(REGEX MATCHALL "video/verify.php" verifies "${out}")
+string(REGEX MATCHALL "☆動画視聴完了☆\" \"" paid "${out}")
+list(LENGTH verifies verified)
+list(LENGTH paid paid)
+if(NOT verified EQUAL 1 OR NOT paid EQUAL 1)
+  message(FATAL_ERROR "expected one check by the server and one candy paid, got ${verified} and ${paid}:\n${out}")
+endif()
+expect_field(playerInfo.txt sub_ticket 4)
+if(EXISTS ${WORK}/docs/session_id.txt)
+  message(FATAL_ERROR "the paid session is still kept")
+endif()
