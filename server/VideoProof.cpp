@@ -64,7 +64,7 @@ std::string key(const Config& config) {
   if (!config.video_key.empty()) return config.video_key;
   fs::path file = config.video_key_file;
   if (file.empty() && !isPostgresAddress(config.db.string())) file = config.db.parent_path() / "solvane-video.key";
-  if (file.empty()) throw std::runtime_error("video_key or video_key_file must be set with a PostgreSQL database");
+  if (file.empty()) throw std::runtime_error("a PostgreSQL database needs video_key or video_key_file (or a config file to keep the key beside)");
   struct stat seen {};
   if (::lstat(file.c_str(), &seen) != 0) makeKey(file);
   else if (!S_ISREG(seen.st_mode)) throw std::runtime_error(file.string() + ": the video key is not a plain file");
