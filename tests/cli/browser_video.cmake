@@ -1,7 +1,9 @@
 # The browser video through the whole binary and the embedded server: the server's content copy
 # routes "rewardedVideo" to a web-view service with its watch page, so the home's video offer
 # opens the page in the browser; the page's return link, followed by the script as a browser
-# would, pays one candy, and the same link again pays nothing.
+# would, pays one candy, and the same link again pays nothing. Then a start by a return link
+# whose solt the server never minted: the link waits for the home scene, the server refuses it,
+# and the session stays.
 include(${CMAKE_CURRENT_LIST_DIR}/returning_player.cmake)
 prepare_player()
 file(COPY ${CONTENT}/ DESTINATION ${WORK}/content)
@@ -12,18 +14,23 @@ file(WRITE ${WORK}/settings.json "{\"server_content\": \"${WORK}/content\"}")
 file(READ ${SCRIPT} text)
 string(REPLACE "SHOTS" "${WORK}/shots" text "${text}")
 file(WRITE ${WORK}/script.txt "${text}")
-execute_process(
-  COMMAND ${SOLVANE} --headless --settings ${WORK}/settings.json --script ${WORK}/script.txt --documents ${WORK}/docs
-          --temporary ${WORK}/tmp --seed 7 --clock ${CLOCK} --trace
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-file(WRITE ${WORK}/script.trace "${out}")
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "solvane exited ${rc}: ${err}\n${out}")
-endif()
+function(run_game out_var)
+  execute_process(
+    COMMAND ${SOLVANE} --headless --settings ${WORK}/settings.json --script ${WORK}/script.txt --documents ${WORK}/docs
+            --temporary ${WORK}/tmp --seed 7 --clock ${CLOCK} --trace ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(APPEND ${WORK}/script.trace "${out}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "solvane exited ${rc}: ${err}\n${out}")
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+file(REMOVE ${WORK}/script.trace)
+run_game(out)
 expect_in_order("${out}" "scene Controller.play" "open-url /side/ternoka/solvane/video/watch.php"
                 "http GET /side/ternoka/solvane/video/watch.php 200" "system open-link solvane://reward"
-                "http POST /side/ternoka/solvane/video/verify.php 200" "alert shown \"☆動画視聴完了☆\""
-                "system open-link solvane://reward")
+                "http POST /side/ternoka/solvane/video/verify.php 200" "browser-video reward"
+                "alert shown \"☆動画視聴完了☆\"" "system open-link solvane://reward" "browser-video failed")
 string(REGEX MATCHALL "video/verify.php" verifies "${out}")
 string(REGEX MATCHALL "☆動画視聴完了☆\" \"" paid "${out}")
 list(LENGTH verifies verified)
@@ -34,4 +41,15 @@ endif()
 expect_field(playerInfo.txt sub_ticket 4)
 if(EXISTS ${WORK}/docs/session_id.txt)
   message(FATAL_ERROR "the paid session is still kept")
+endif()
+
+file(WRITE ${WORK}/docs/session_id.txt "abcdefg")
+string(SHA256 hash "abcdefg0123456789abcdef0123456789abcdef")
+file(WRITE ${WORK}/script.txt "wait 5000\n")
+run_game(out "solvane://reward?solt=0123456789abcdef0123456789abcdef&hash=${hash}")
+expect_in_order("${out}" "system open-link solvane://reward" "scene Controller.play"
+                "http POST /side/ternoka/solvane/video/verify.php 200" "browser-video failed")
+file(READ ${WORK}/docs/session_id.txt kept)
+if(NOT kept STREQUAL "abcdefg")
+  message(FATAL_ERROR "a refused return spent the session: ${kept}")
 endif()

@@ -121,6 +121,7 @@ void browser_video::check(const Return& r) {
 }
 
 void browser_video::report(bool paid) {
+  app_.rt.trace.line(std::string("browser-video ") + (paid ? ads::kRewardEvent : ads::kFailedEvent));
   app_.ads.dispatchEvent({paid ? ads::kRewardEvent : ads::kFailedEvent, {{"type", "webviewAds"}}});
 }
 
