@@ -82,7 +82,8 @@ void browser_video::arrived(const std::string& link) {
 }
 
 bool browser_video::gameUp() const {
-  return app_.user_model.userInfoData.contains("id") && app_.rt.scenes.currentName() != scenes::start;
+  const std::string& scene = app_.rt.scenes.currentName();
+  return app_.user_model.userInfoData.contains("id") && scene != scenes::start && scene != scenes::screen;
 }
 
 void browser_video::checkWaiting() {

@@ -43,8 +43,9 @@ class browser_video {
 
  private:
   void arrived(const std::string& link);
-  // Returns are checked once the player is past the start scene with an account, so that a
-  // scene listens for the outcome and the server call can name the player.
+  // Returns are checked once the account is known and neither the start scene nor the story
+  // reader shows (a returning player passes through the reader on the way home, and neither
+  // grants a reward), so that a scene listens for the outcome and the call names the player.
   bool gameUp() const;
   void checkWaiting();
   void check(const Return& r);
