@@ -163,9 +163,6 @@ Config Config::fromFile(const fs::path& file) {
   } catch (const ConfigError& e) {
     throw std::runtime_error(file.string() + ": " + e.what());
   }
-  // Kept with the settings: a PostgreSQL database has no folder of its own, and servers started
-  // from one config share the key.
-  if (c.video_key.empty() && c.video_key_file.empty()) c.video_key_file = base / "solvane-video.key";
   return c;
 }
 

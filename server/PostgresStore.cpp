@@ -68,12 +68,17 @@ CREATE INDEX login_failures_by_key ON login_failures (key, at);
 CREATE INDEX login_failures_by_time ON login_failures (at);
 )";
 
-// Version 3 adds the browser videos' sessions already rewarded.
+// Version 3 adds the browser videos' sessions already rewarded, and the key their proofs are
+// minted with.
 constexpr const char* kToVersion3 = R"(
 CREATE TABLE video_sessions (
   session TEXT PRIMARY KEY,
   uid BIGINT NOT NULL REFERENCES users (uid),
   used BIGINT NOT NULL
+);
+CREATE TABLE video_key (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  key TEXT NOT NULL
 );
 )";
 
@@ -341,6 +346,13 @@ class PostgresStore final : public Store {
   std::int64_t failures(const std::string& key, std::int64_t since) override {
     return transact(Durability::synced, [&](Connection& db) {
       return db.exec("SELECT count(*) FROM login_failures WHERE key = $1 AND at >= $2", {key, num(since)}).integer(0, 0);
+    });
+  }
+
+  std::string videoKey(const std::string& fresh) override {
+    return transact(Durability::synced, [&](Connection& db) {
+      db.exec("INSERT INTO video_key (id, key) VALUES (1, $1) ON CONFLICT DO NOTHING", {fresh});
+      return db.exec("SELECT key FROM video_key WHERE id = 1").text(0, 0);
     });
   }
 

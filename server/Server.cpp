@@ -198,7 +198,7 @@ struct Server::Impl {
       : config(checked(std::move(c))),
         store(openStore(config.db.string(), config.db_connections)),
         endpoints(config.profile_defaults, config.content, *store, config.ledger) {
-    endpoints.setVideoKey(video::key(config));
+    endpoints.setVideoKey(video::key(config, *store));
     http.new_task_queue = [threads = config.threads] { return new GrowingPool(threads); };
     // A client that stops sending mid-request gives up its thread after this long.
     http.set_read_timeout(kReadSeconds);

@@ -48,9 +48,8 @@ struct Config {
   // reached the server (a TLS-terminating load balancer); no one else's are believed.
   std::vector<std::string> trusted_proxies;
   // The secret the browser video's proofs are minted with (see VideoProof.hpp). Empty: the key
-  // kept in video_key_file, made at first start; a config file names "solvane-video.key" beside
-  // it unless it says otherwise, and with no file named the key goes beside a SQLite database
-  // (a PostgreSQL one needs a setting). Servers sharing one database must share the key.
+  // kept in video_key_file, made there at first start; with no file named, the one the database
+  // keeps, so every server over one database shares it.
   std::string video_key;
   std::filesystem::path video_key_file;
 

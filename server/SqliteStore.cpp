@@ -83,12 +83,17 @@ CREATE INDEX login_failures_by_key ON login_failures (key, at);
 CREATE INDEX login_failures_by_time ON login_failures (at);
 )";
 
-// Version 3 adds the browser videos' sessions already rewarded.
+// Version 3 adds the browser videos' sessions already rewarded, and the key their proofs are
+// minted with.
 constexpr const char* kToVersion3 = R"(
 CREATE TABLE video_sessions (
   session TEXT PRIMARY KEY,
   uid INTEGER NOT NULL REFERENCES users (uid),
   used INTEGER NOT NULL
+);
+CREATE TABLE video_key (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  key TEXT NOT NULL
 );
 )";
 
@@ -357,6 +362,16 @@ class SqliteStore final : public Store {
     auto q = reader_.query("SELECT count(*) FROM login_failures WHERE key = ? AND at >= ?");
     q.bind(1, key).bind(2, since);
     return q.step() ? q.integer(0) : 0;
+  }
+
+  std::string videoKey(const std::string& fresh) override {
+    std::string key;
+    write([&] {
+      writer_.query("INSERT INTO video_key (id, key) VALUES (1, ?) ON CONFLICT DO NOTHING").bind(1, fresh).step();
+      auto q = writer_.query("SELECT key FROM video_key WHERE id = 1");
+      key = q.step() ? q.text(0).value_or("") : "";
+    });
+    return key;
   }
 
   bool useVideoSession(const std::string& session, std::int64_t uid, std::int64_t time) override {

@@ -96,6 +96,10 @@ class Store {
   // many the key has had since `since` (older ones are forgotten); failures() only counts.
   virtual std::int64_t noteFailure(const std::string& key, std::int64_t time, std::int64_t since) = 0;
   virtual std::int64_t failures(const std::string& key, std::int64_t since) = 0;
+  // The key the browser video's proofs are minted with when the config names none: the one the
+  // database keeps, which is `fresh` when it kept none yet (the first server to ask sets it, and
+  // every server over the database shares it).
+  virtual std::string videoKey(const std::string& fresh) = 0;
   // The browser videos' sessions, each rewarded once: notes the session as used by the account
   // at `time` and answers true, or answers false when it was used before (by anyone).
   virtual bool useVideoSession(const std::string& session, std::int64_t uid, std::int64_t time) = 0;

@@ -14,6 +14,7 @@
 
 #include "platform/Crypto.hpp"
 #include "server/Server.hpp"
+#include "server/Store.hpp"
 
 namespace server::video {
 namespace {
@@ -60,11 +61,10 @@ bool wellFormedSession(std::string_view session) {
          session.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") == std::string_view::npos;
 }
 
-std::string key(const Config& config) {
+std::string key(const Config& config, Store& store) {
   if (!config.video_key.empty()) return config.video_key;
-  fs::path file = config.video_key_file;
-  if (file.empty() && !isPostgresAddress(config.db.string())) file = config.db.parent_path() / "solvane-video.key";
-  if (file.empty()) throw std::runtime_error("a PostgreSQL database needs video_key or video_key_file (or a config file to keep the key beside)");
+  const fs::path& file = config.video_key_file;
+  if (file.empty()) return store.videoKey(platform::crypto::randomHex(32));
   struct stat seen {};
   if (::lstat(file.c_str(), &seen) != 0) makeKey(file);
   else if (!S_ISREG(seen.st_mode)) throw std::runtime_error(file.string() + ": the video key is not a plain file");

@@ -9,6 +9,7 @@
 namespace server {
 
 struct Config;
+class Store;
 
 namespace video {
 
@@ -18,10 +19,11 @@ inline constexpr std::size_t kMaxSession = 32;
 // A session of 1 to kMaxSession lower-case letters and digits.
 bool wellFormedSession(std::string_view session);
 
-// The key the solts are minted with: the config's `video_key`; else the one kept in its key
-// file, made there (32 random bytes as hex, mode 0600) at first start. Throws std::runtime_error
-// when neither can be had.
-std::string key(const Config& config);
+// The key the solts are minted with: the config's `video_key`; else the one kept in its
+// `video_key_file`, made there (32 random bytes as hex, mode 0600) at first start; else the one
+// the database keeps, made likewise. Throws std::runtime_error when the file cannot be had or
+// others may read it.
+std::string key(const Config& config, Store& store);
 
 struct Proof {
   std::string solt, hash;

@@ -71,8 +71,8 @@ TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
   const auto pg = server::Config::fromFile(writeConfig(dir, R"({"db": "postgresql://game@db.internal/solvane", "db_connections": 4})"));
   EXPECT_EQ(pg.db.string(), "postgresql://game@db.internal/solvane");
   EXPECT_EQ(pg.db_connections, 4u);
-  // The video key is kept beside the config unless it names a key or a key file.
-  EXPECT_EQ(pg.video_key_file, dir.path() / "solvane-video.key");
+  // The video key: the database's unless the config names a key or a key file.
+  EXPECT_TRUE(pg.video_key.empty() && pg.video_key_file.empty());
   const auto keyed = server::Config::fromFile(writeConfig(dir, R"({"video_key_file": "keys/video.key"})"));
   EXPECT_EQ(keyed.video_key_file, dir.path() / "keys/video.key");
   const auto given = server::Config::fromFile(writeConfig(dir, R"({"video_key": "0123456789abcdef0123456789abcdef"})"));

@@ -91,7 +91,6 @@ server::Config ledgerConfig(const fs::path& root, const std::string& db) {
   c.content = root / "content";
   c.log_requests = false;
   c.ledger.start_items = kStart;
-  c.video_key_file = root / "video.key";  // a PostgreSQL database keeps no key beside it
   return c;
 }
 

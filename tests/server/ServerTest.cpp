@@ -35,7 +35,6 @@ server::Config testConfig(const fs::path& root, const std::string& db = {}) {
   c.max_field = kMaxField;
   c.log_requests = false;
   c.profile_defaults["ads_type"] = "video";
-  if (server::isPostgresAddress(c.db.string())) c.video_key_file = root / "video.key";
   return c;
 }
 
@@ -644,33 +643,35 @@ TEST_P(ServerAccounts, VerifyPaysAGenuineSessionOnce) {
             "invalid session");
 }
 
-// The key is made once, readable by the owner only, and kept: a restarted server mints the same
-// proofs. A key file others may read is refused; a configured key is used as given.
-TEST(ServerVideoKey, MadeOnceKeptPrivateAndRefusedWhenOthersMayReadIt) {
+// The key is made once and kept in the database: a restarted server mints the same proofs. A key
+// file is made readable by its owner only, and one others may read is refused; a configured key
+// is used as given.
+TEST(ServerVideoKey, KeptByTheDatabaseOrAPrivateFileOrGiven) {
   TempDir dir;
   writeWatchPage(dir.path());
-  const fs::path keyFile = dir.path() / "solvane-video.key";
-  std::string solt;
-  for (int run = 0; run < 2; ++run) {
-    server::Server srv(testConfig(dir.path()));
+  const auto soltOf = [](const server::Config& config) {
+    server::Server srv(config);
     srv.start();
     httplib::Client client("127.0.0.1", srv.port());
-    const std::string minted = mintedFor(client, "ab12cd3").solt;
-    ASSERT_FALSE(minted.empty());
-    if (run == 0) solt = minted;
-    EXPECT_EQ(minted, solt);
-  }
+    return mintedFor(client, "ab12cd3").solt;
+  };
+  const std::string kept = soltOf(testConfig(dir.path()));
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(soltOf(testConfig(dir.path())), kept);
+
+  auto withFile = testConfig(dir.path());
+  withFile.video_key_file = dir.path() / "keys" / "video.key";
+  const std::string fromFile = soltOf(withFile);
+  EXPECT_NE(fromFile, kept);
+  EXPECT_EQ(soltOf(withFile), fromFile);
+  const fs::path keyFile = withFile.video_key_file;
   EXPECT_EQ(fs::status(keyFile).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
   const std::string key = fileText(keyFile);
   EXPECT_EQ(key.size(), 65u);
-
   fs::permissions(keyFile, fs::perms::others_read, fs::perm_options::add);
-  EXPECT_THROW(server::Server{testConfig(dir.path())}, std::runtime_error);
+  EXPECT_THROW(server::Server{withFile}, std::runtime_error);
 
-  auto configured = testConfig(dir.path());
-  configured.video_key = key.substr(0, 64);
-  server::Server srv(configured);
-  srv.start();
-  httplib::Client client("127.0.0.1", srv.port());
-  EXPECT_EQ(mintedFor(client, "ab12cd3").solt, solt);
+  auto given = testConfig(dir.path());
+  given.video_key = key.substr(0, 64);
+  EXPECT_EQ(soltOf(given), fromFile);
 }
