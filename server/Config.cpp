@@ -147,6 +147,11 @@ Config Config::fromFile(const fs::path& file) {
           if (!proxy.is_string() || proxy.get<std::string>().empty()) throw ConfigError("trusted_proxies must be a list of addresses");
           c.trusted_proxies.push_back(proxy.get<std::string>());
         }
+      } else if (key == "video_key") {
+        c.video_key = text(v, "video_key");
+        if (c.video_key.size() < 32) throw ConfigError("video_key must be at least 32 characters");
+      } else if (key == "video_key_file") {
+        c.video_key_file = pathFrom(v, "video_key_file", base);
       } else if (key == "public_url") {
         c.public_url = text(v, "public_url");
         if (!(c.public_url.starts_with("http://") || c.public_url.starts_with("https://")) || !c.public_url.ends_with("/"))

@@ -10,6 +10,7 @@
 
 #include "server/FormFields.hpp"
 #include "server/Token.hpp"
+#include "server/VideoProof.hpp"
 
 namespace server {
 namespace {
@@ -214,6 +215,31 @@ Reply Endpoints::lineRedirect(std::string_view message) {
   }
   std::string body = "<!doctype html><meta charset=\"utf-8\"><a href=\"" + target + "\">LINE</a>\n";
   return {302, std::move(body), "text/html; charset=utf-8", std::move(target)};
+}
+
+Reply Endpoints::videoPage(std::string_view session) const {
+  if (!video::wellFormedSession(session)) return errorReply(400, "invalid session");
+  const auto file = content_.get("pages/video.html");
+  if (!file) return errorReply(404, "unknown path");
+  // The link holds letters, digits and URL punctuation only, safe inside the page's markup.
+  std::string page = file->bytes;
+  constexpr std::string_view kLink = "{return_link}";
+  const std::string link = video::returnLink(videoKey_, session);
+  for (auto at = page.find(kLink); at != std::string::npos; at = page.find(kLink, at + link.size()))
+    page.replace(at, kLink.size(), link);
+  return {200, std::move(page), "text/html; charset=utf-8"};
+}
+
+Reply Endpoints::verifyVideo(const Form& form) const {
+  const auto user = authenticate(form);
+  if (!user) return invalidAccount();
+  const std::string* session = field(form, "session");
+  const std::string* solt = field(form, "solt");
+  const std::string* hash = field(form, "hash");
+  if (!session || !solt || !hash || !video::wellFormedSession(*session)) return errorReply(200, "invalid session");
+  if (!video::genuine(videoKey_, *session, *solt, *hash)) return errorReply(200, "invalid proof");
+  if (!store_.useVideoSession(*session, user->uid, clock_())) return errorReply(200, "session already used");
+  return jsonReply({{"result", "success"}});
 }
 
 std::optional<User> Endpoints::authenticate(const Form& form) const {

@@ -98,6 +98,14 @@ class Endpoints {
   // The reward products (reward.json) with "{base}" replaced, or "[]".
   Reply rewardList(std::string_view base) const;
 
+  // The browser video: the watch page (the content's "pages/video.html" with "{return_link}"
+  // replaced by the session's return link), and the check of a return link's proof, which
+  // pays a session once (checks uid and token).
+  Reply videoPage(std::string_view session) const;
+  Reply verifyVideo(const Form& form) const;
+  // The key the video proofs are minted with; set once before serving.
+  void setVideoKey(std::string key) { videoKey_ = std::move(key); }
+
  private:
   // The user named by the form's uid when its token matches; nothing otherwise.
   std::optional<User> authenticate(const Form& form) const;
@@ -113,6 +121,7 @@ class Endpoints {
   Store& store_;
   LedgerSettings ledger_;
   Clock clock_;
+  std::string videoKey_;
 };
 
 }  // namespace server

@@ -18,7 +18,7 @@
 namespace server {
 namespace {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 // Serialises schema set-up between processes starting together.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7307116)";
 
@@ -77,6 +77,20 @@ CREATE TABLE push_registrations (
   app_ver TEXT,
   created BIGINT NOT NULL,
   seen BIGINT NOT NULL
+);
+)";
+
+// Version 4 adds the browser videos' sessions already rewarded, and the key their proofs are
+// minted with.
+constexpr const char* kToVersion4 = R"(
+CREATE TABLE video_sessions (
+  session TEXT PRIMARY KEY,
+  uid BIGINT NOT NULL REFERENCES users (uid),
+  used BIGINT NOT NULL
+);
+CREATE TABLE video_key (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  key TEXT NOT NULL
 );
 )";
 
@@ -222,6 +236,7 @@ class PostgresStore final : public Store {
       if (version < 1) db.script(kSchema);
       if (version < 2) db.script(kToVersion2);
       if (version < 3) db.script(kToVersion3);
+      if (version < 4) db.script(kToVersion4);
       if (version < kSchemaVersion) db.exec("INSERT INTO solvane_schema (version) VALUES ($1)", {num(kSchemaVersion)});
       return 0;
     });
@@ -359,6 +374,21 @@ class PostgresStore final : public Store {
       db.exec("INSERT INTO push_registrations (id, platform, language, app_ver, created, seen) VALUES ($1, $2, $3, $4, $5, $5)",
               {fresh, d.platform, d.language, d.app_ver, num(time)});
       return fresh;
+    });
+  }
+
+  std::string videoKey(const std::string& fresh) override {
+    return transact(Durability::synced, [&](Connection& db) {
+      db.exec("INSERT INTO video_key (id, key) VALUES (1, $1) ON CONFLICT DO NOTHING", {fresh});
+      return db.exec("SELECT key FROM video_key WHERE id = 1").text(0, 0);
+    });
+  }
+
+  bool useVideoSession(const std::string& session, std::int64_t uid, std::int64_t time) override {
+    return transact(Durability::synced, [&](Connection& db) {
+      return db.exec("INSERT INTO video_sessions (session, uid, used) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING RETURNING session",
+                     {session, num(uid), num(time)})
+                 .rows() == 1;
     });
   }
 

@@ -22,6 +22,7 @@
 #include "server/Endpoints.hpp"
 #include "server/FormFields.hpp"
 #include "server/Routing.hpp"
+#include "server/VideoProof.hpp"
 
 namespace server {
 namespace {
@@ -67,6 +68,9 @@ constexpr Route kRoutes[] = {
     {"incentive/reward.php", "POST", [](const Endpoints& e, const Call& c) { return e.rewardIncentive(c.form); }},
     {"incentive/review.php", "POST", [](const Endpoints& e, const Call& c) { return e.reviewIncentive(c.form); }},
     {"resource/reward.php", "GET", [](const Endpoints& e, const Call& c) { return e.rewardList(c.base); }},
+    {"video/watch.php", "GET",
+     [](const Endpoints& e, const Call& c) { return e.videoPage(c.req.get_param_value("session")); }},
+    {"video/verify.php", "POST", [](const Endpoints& e, const Call& c) { return e.verifyVideo(c.form); }},
     {"line.php", "GET",
      [](const Endpoints&, const Call& c) { return Endpoints::lineRedirect(c.req.get_param_value("line_message")); }},
 };
@@ -195,6 +199,7 @@ struct Server::Impl {
       : config(checked(std::move(c))),
         store(openStore(config.db.string(), config.db_connections)),
         endpoints(config.profile_defaults, config.content, *store, config.ledger) {
+    endpoints.setVideoKey(video::key(config, *store));
     http.new_task_queue = [threads = config.threads] { return new GrowingPool(threads); };
     // A client that stops sending mid-request gives up its thread after this long.
     http.set_read_timeout(kReadSeconds);

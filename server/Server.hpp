@@ -47,6 +47,11 @@ struct Config {
   // Addresses of proxies whose X-Forwarded-Proto and X-Forwarded-Host name how the game
   // reached the server (a TLS-terminating load balancer); no one else's are believed.
   std::vector<std::string> trusted_proxies;
+  // The secret the browser video's proofs are minted with (see VideoProof.hpp). Empty: the key
+  // kept in video_key_file, made there at first start; with no file named, the one the database
+  // keeps, so every server over one database shares it.
+  std::string video_key;
+  std::filesystem::path video_key_file;
 
   // Reads a JSON object of the keys above; keys left out keep their defaults, and
   // profile_defaults and ledger override single settings (ledger.shares single keys of a type). Relative paths are taken from the file's

@@ -95,7 +95,21 @@ CREATE TABLE push_registrations (
 );
 )";
 
-constexpr int kSchemaVersion = 3;
+// Version 4 adds the browser videos' sessions already rewarded, and the key their proofs are
+// minted with.
+constexpr const char* kToVersion4 = R"(
+CREATE TABLE video_sessions (
+  session TEXT PRIMARY KEY,
+  uid INTEGER NOT NULL REFERENCES users (uid),
+  used INTEGER NOT NULL
+);
+CREATE TABLE video_key (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  key TEXT NOT NULL
+);
+)";
+
+constexpr int kSchemaVersion = 4;
 constexpr int kBusyTimeoutMs = 5000;
 
 [[noreturn]] void fail(sqlite3* db) { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db)); }
@@ -392,6 +406,26 @@ class SqliteStore final : public Store {
     return id;
   }
 
+  std::string videoKey(const std::string& fresh) override {
+    std::string key;
+    write([&] {
+      writer_.query("INSERT INTO video_key (id, key) VALUES (1, ?) ON CONFLICT DO NOTHING").bind(1, fresh).step();
+      auto q = writer_.query("SELECT key FROM video_key WHERE id = 1");
+      key = q.step() ? q.text(0).value_or("") : "";
+    });
+    return key;
+  }
+
+  bool useVideoSession(const std::string& session, std::int64_t uid, std::int64_t time) override {
+    bool fresh = false;
+    write([&] {
+      auto q = writer_.query("INSERT INTO video_sessions (session, uid, used) VALUES (?, ?, ?) ON CONFLICT DO NOTHING RETURNING session");
+      q.bind(1, session).bind(2, uid).bind(3, time);
+      fresh = q.step();
+    });
+    return fresh;
+  }
+
   std::int64_t ledgerSum(std::int64_t uid) override {
     std::lock_guard lock(readMutex_);
     auto q = reader_.query("SELECT coalesce(sum(delta), 0) FROM ledger WHERE uid = ?");
@@ -429,6 +463,7 @@ class SqliteStore final : public Store {
       }
       if (have < 2) db.script(kToVersion2);
       if (have < 3) db.script(kToVersion3);
+      if (have < 4) db.script(kToVersion4);
       if (have < kSchemaVersion) db.script(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
       db.script("COMMIT");
     } catch (const std::runtime_error& e) {

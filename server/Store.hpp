@@ -105,6 +105,13 @@ class Store {
   // adds one under `fresh`; answers the registration's id.
   virtual std::string registerPush(const std::optional<std::string>& known, const std::string& fresh,
                                    const PushDevice& device, std::int64_t time) = 0;
+  // The key the browser video's proofs are minted with when the config names none: the one the
+  // database keeps, which is `fresh` when it kept none yet (the first server to ask sets it, and
+  // every server over the database shares it).
+  virtual std::string videoKey(const std::string& fresh) = 0;
+  // The browser videos' sessions, each rewarded once: notes the session as used by the account
+  // at `time` and answers true, or answers false when it was used before (by anyone).
+  virtual bool useVideoSession(const std::string& session, std::int64_t uid, std::int64_t time) = 0;
   // The sum of the account's ledger rows, which equals its count: the balance check.
   virtual std::int64_t ledgerSum(std::int64_t uid) = 0;
 };

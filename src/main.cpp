@@ -16,6 +16,7 @@
 #include "game/Module/autoplay.hpp"
 #include "game/Module/fatal.hpp"
 #include "game/Module/invariants.hpp"
+#include "platform/LinkInbox.hpp"
 #include "platform/Runtime.hpp"
 #include "platform/ScriptDriver.hpp"
 #include "platform/headless/Headless.hpp"
@@ -135,6 +136,12 @@ bool playScript(platform::ScriptDriver& driver, const platform::Settings& s) {
   return true;
 }
 
+// The entry steps, then the link the game was started with, if any.
+void start(game::App& app, platform::Runtime& rt, const platform::Settings& s) {
+  app.run();
+  if (!s.link.empty()) rt.openByLink(s.link);
+}
+
 int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings& s,
                 std::chrono::steady_clock::time_point launched, ServerFaults* faults) {
   platform::Headless headless(rt);
@@ -142,7 +149,7 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
   if (!loadScript(driver, s)) return 2;
   std::optional<game::Invariants> checks;
   if (s.monkey) checks.emplace(app);
-  app.run();
+  start(app, rt, s);
   if (s.firstFrameExit) {
     headless.frame();
     headless.draw();
@@ -177,7 +184,7 @@ int runWindow(platform::Runtime& rt, game::App& app, const platform::Settings& s
   platform::Window window(rt);
   platform::ScriptDriver driver(rt, window);
   if (!loadScript(driver, s)) return 2;
-  app.run();
+  start(app, rt, s);
   const platform::Connection exitAfter =
       s.seconds ? rt.timers.performWithDelay(*s.seconds * 1000, [&rt](const platform::Timers::Fired&) { rt.requestExit(); })
                 : platform::Connection();
@@ -221,6 +228,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!settings.notify.empty()) return game::notification::showKept(settings.documents, settings.notify) ? 0 : 1;
+  // A game already running takes the link, and this start ends there.
+  std::filesystem::path links = settings.linkSocket;
+  if (links.empty() && !settings.headless) links = platform::defaultLinkSocket().value_or("");
+  if (!settings.link.empty() && !links.empty() && platform::LinkInbox::handOff(links, settings.link)) return 0;
   if (!settings.headless && !haveDisplay()) {
     std::cerr << "solvane: no display found, running headless\n";
     settings.headless = true;
@@ -240,6 +251,7 @@ int main(int argc, char** argv) {
     const std::string address = serverAddress(settings, embedded, renewed, faults ? &*faults : nullptr);
     platform::Runtime rt(settings);
     game::App app(rt, address, settings.debug);
+    if (!links.empty()) rt.listenForLinks(links);
     if (renewed) app.accountRenewed();
     if (settings.headless) return runHeadless(rt, app, settings, launched, faults ? &*faults : nullptr);
     try {

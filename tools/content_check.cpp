@@ -458,6 +458,7 @@ int main(int argc, char** argv) {
   c.shares(load(c.server / "share.json"));
   c.adSettings(load(c.server / "ads.json"));
   for (const char* page : {"sc.html", "store.html"}) c.exists(c.server / "pages" / page, "the shared link's pages");
+  c.exists(c.server / "pages" / "video.html", "the browser video's watch page");
   for (const auto& p : problems) std::cerr << "content: " << p << '\n';
   std::cout << (problems.empty() ? "content check passed" : "content check failed") << " (" << points
             << " choice points)\n";

@@ -59,6 +59,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       share(*this),
       review(*this),
       remotePopup(*this),
+      browserVideo(*this),
       scenes_(scenes::build(*this)) {
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
   fnetwork.onAdsType = [this](const std::string& placement) { ads.show(placement); };

@@ -36,6 +36,7 @@
 #include "Module/utils.hpp"
 #include "Plugin/ads.hpp"
 #include "Plugin/analytics.hpp"
+#include "Plugin/browser_video.hpp"
 #include "Plugin/notification.hpp"
 #include "Plugin/share.hpp"
 #include "Plugin/transaction.hpp"
@@ -103,6 +104,8 @@ struct App {
   game::share share;
   game::review review;
   game::remote_popup remotePopup;
+  // The rewarded video in the system browser and its return link.
+  game::browser_video browserVideo;
 
   // The entry steps after the configuration: start the plugins, empty the temporary
   // directory of files, go to the start scene.

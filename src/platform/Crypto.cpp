@@ -1,6 +1,7 @@
 #include "Crypto.hpp"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -30,6 +31,15 @@ std::string digest(const EVP_MD* md, std::string_view data) {
 
 std::string sha1Hex(std::string_view data) { return digest(EVP_sha1(), data); }
 std::string sha256Hex(std::string_view data) { return digest(EVP_sha256(), data); }
+
+std::string hmacSha256Hex(std::string_view key, std::string_view data) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+            data.size(), out, &len))
+    throw std::runtime_error("hmac failed");
+  return hex(out, len);
+}
 
 std::string randomHex(std::size_t bytes) {
   std::vector<unsigned char> buf(bytes);

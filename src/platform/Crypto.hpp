@@ -1,5 +1,5 @@
 #pragma once
-// Digests as lower-case hex, and random bytes from the system's generator.
+// Digests and keyed digests as lower-case hex, and random bytes from the system's generator.
 #include <string>
 #include <string_view>
 
@@ -7,6 +7,8 @@ namespace platform::crypto {
 
 std::string sha1Hex(std::string_view data);
 std::string sha256Hex(std::string_view data);
+// HMAC-SHA256 of `data` under `key`.
+std::string hmacSha256Hex(std::string_view key, std::string_view data);
 // `bytes` random bytes from the operating system's generator, as lower-case hex.
 std::string randomHex(std::size_t bytes);
 

@@ -88,6 +88,8 @@ void Runtime::requestExit() {
 
 void Runtime::stepFrame() {
   if (suspended_) return;
+  if (inbox_)
+    for (const std::string& link : inbox_->take()) openByLink(link);
   const std::size_t before = http_->inFlight();
   http_->pump(appMs_);
   bool changed = http_->inFlight() != before;
@@ -116,6 +118,7 @@ std::optional<double> Runtime::nextWake() const {
   };
   sooner(transitions.nextChange());
   if (spinnerRunning()) sooner((std::floor(appMs_ / Spinner::kStepMs) + 1) * Spinner::kStepMs);
+  if (inbox_) sooner(appMs_ + kLinkPollMs);
   return wake;
 }
 
@@ -253,7 +256,24 @@ void Runtime::showNotification(const std::string& name, const std::string& text)
   notifier_->show(text);
 }
 
+Connection Runtime::addLinkListener(std::function<void(const std::string&)> fn) { return links_.add(std::move(fn)); }
+
+void Runtime::openByLink(const std::string& link) {
+  if (!acceptableLink(link)) return trace.line("system open-link refused");
+  trace.line("system open-link " + link.substr(0, link.find_first_of("?#")));
+  dirty_ = true;
+  links_.each([&link](auto& fn) { fn(link); });
+}
+
+void Runtime::listenForLinks(const std::filesystem::path& socket) {
+  inbox_ = std::make_unique<LinkInbox>(socket);
+  if (inbox_->listening()) return;
+  log.line(inbox_->problem());
+  inbox_.reset();
+}
+
 void Runtime::openURL(const std::string& url) {
+  lastOpened_ = url;
   const bool web = url.starts_with("http://") || url.starts_with("https://");
   trace.line(std::string(web ? "open-url " : "open-url refused ") + urlPath(url));
   if (!web || settings_.headless) return;

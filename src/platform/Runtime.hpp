@@ -16,6 +16,7 @@
 #include "Files.hpp"
 #include "Fonts.hpp"
 #include "Http.hpp"
+#include "LinkInbox.hpp"
 #include "Log.hpp"
 #include "NativeUI.hpp"
 #include "Physics.hpp"
@@ -49,6 +50,8 @@ class Runtime {
  public:
   static constexpr double kFrameMs = 1000.0 / 60.0;
   static constexpr float kContentWidth = 640;
+  // How often a still game looks for links from other starts of it at the most.
+  static constexpr double kLinkPollMs = 250;
 
   explicit Runtime(const Settings& settings);
   ~Runtime();
@@ -141,6 +144,17 @@ class Runtime {
   // Opens an http(s) address in the desktop's browser (not in headless mode); every request is
   // traced as "open-url PATH". Other schemes are refused.
   void openURL(const std::string& url);
+  // The last address openURL was asked for (headless runs open none; a script may follow it).
+  const std::string& lastOpenedURL() const { return lastOpened_; }
+
+  // Links into the game ("solvane:…"): `openByLink` hands one to the link listeners, as the
+  // desktop does when it opens the game by a link; traced as "system open-link" and the link
+  // without its query ("refused" for one that is not acceptableLink). `listenForLinks` takes
+  // links from other starts of the game at `socket` (see LinkInbox), read once a frame.
+  Connection addLinkListener(std::function<void(const std::string& link)> fn);
+  void openByLink(const std::string& link);
+  void listenForLinks(const std::filesystem::path& socket);
+
   // Shows a local notification: traced as "notification show NAME"; on the desktop (not in
   // headless mode) also through the session's notification service, when there is one.
   void showNotification(const std::string& name, const std::string& text);
@@ -168,6 +182,9 @@ class Runtime {
   ListenerList<std::function<void(SystemEvent)>> system_;
   ListenerList<std::function<bool(const std::string&)>> keys_;
   ListenerList<std::function<bool(float)>> wheel_;
+  ListenerList<std::function<void(const std::string&)>> links_;
+  std::unique_ptr<LinkInbox> inbox_;
+  std::string lastOpened_;
   bool suspended_ = false, exit_ = false, dirty_ = true, unfocused_ = false;
   Point pressAt_{};
   bool pressed_ = false;

@@ -42,7 +42,7 @@ constexpr Arity kCommands[] = {
     {"alert?", 1},       {"type", 2},         {"suspend", 0},      {"resume", 0},    {"shot", 1},
     {"expect-scene", 1}, {"expect-alert", 1}, {"repeat", 1},       {"end", 0},       {"until-scene", 1},
     {"until-file", 1},   {"kill", 0},         {"key", 1},          {"wheel", 1},     {"webview-navigate", 2},
-    {"push", 1},
+    {"push", 1},         {"open-link", 1},    {"follow-link", 0},
 };
 
 // A push message as the script writes it: {"text": TEXT, "additional": {…}}, "additional" optional.
@@ -52,6 +52,9 @@ std::optional<PushMessage> pushMessage(const std::string& text) {
   if (j.contains("additional") && !j["additional"].is_object()) return std::nullopt;
   return PushMessage{j["text"].get<std::string>(), j.value("additional", nlohmann::json())};
 }
+
+// How long follow-link waits for the page.
+constexpr double kPageWaitMs = 10000;
 
 constexpr int kDragFrames = 10;
 // Whether a file matching `pattern` (a path under `base` whose last part may hold one "*") is there.
@@ -223,6 +226,10 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     if (rest.size() > 2 && !number(rest[2], error)) return where(c) + "webview-navigate: not a number: " + rest[2];
     n.error = static_cast<int>(error);
     view->navigate(n);
+  } else if (op == "open-link") {
+    rt_.openByLink(c.args[0]);
+  } else if (op == "follow-link") {
+    return followLink(c);
   } else if (op == "key") {
     rt_.keyDown(c.args[0]);
   } else if (op == "wheel") {
@@ -260,6 +267,24 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     if (rt_.native.topAlertTitle() != c.args[0])
       return where(c) + "expected alert \"" + c.args[0] + "\", showing \"" + rt_.native.topAlertTitle() + "\"";
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptDriver::followLink(const Command& c) {
+  const std::string url = rt_.lastOpenedURL();
+  if (url.empty()) return where(c) + "follow-link: the game opened no page";
+  std::optional<HttpResponse> page;
+  HttpRequest get;
+  get.url = url;
+  rt_.http().send(std::move(get), [&page](const HttpResponse& r) { page = r; });
+  for (double waited = 0; !page && waited < kPageWaitMs; waited += 100) host_.advance(100);
+  if (!page || page->isError) return where(c) + "follow-link: the page did not load";
+  // The link as the page's markup writes it: up to the attribute's closing quote, "&amp;" for '&'.
+  const auto at = page->body.find("solvane:");
+  if (at == std::string::npos) return where(c) + "follow-link: the page holds no solvane: link";
+  std::string link = page->body.substr(at, page->body.find_first_of("\"'<> \n", at) - at);
+  for (auto amp = link.find("&amp;"); amp != std::string::npos; amp = link.find("&amp;", amp + 1)) link.replace(amp, 5, "&");
+  rt_.openByLink(link);
   return std::nullopt;
 }
 

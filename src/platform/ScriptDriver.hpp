@@ -1,7 +1,8 @@
 #pragma once
 // Plays a scripted session: one command a line (wait, tap, drag, tapvalue, alert, type, suspend,
 // resume, shot, expect-scene, expect-alert, repeat … end, until-scene, until-file, kill, key,
-// wheel, webview-navigate), on the headless backend in virtual time or in the window in real time.
+// wheel, webview-navigate, push, open-link, follow-link), on the headless backend in virtual time
+// or in the window in real time.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -60,6 +61,9 @@ class ScriptDriver {
   std::optional<std::string> runBlock(const std::vector<Command>& block, bool& leave);
   std::optional<std::string> exec(const Command& c);
   std::string where(const Command& c) const;
+  // The browser's part: loads the page the game last opened and opens the first "solvane:" link
+  // on it, as a player who watched it through would.
+  std::optional<std::string> followLink(const Command& c);
   bool sceneShows(const std::string& name) const;
 
   Runtime& rt_;

@@ -9,6 +9,7 @@
 
 #include "Crypto.hpp"
 #include "Files.hpp"
+#include "LinkInbox.hpp"
 
 namespace platform {
 
@@ -92,6 +93,7 @@ void Settings::applyJson(const nlohmann::json& j) {
   path("font_regular", fontRegular);
   path("font_bold", fontBold);
   path("server_content", serverContent);
+  path("link_socket", linkSocket);
   if (j.contains("server")) server = j.at("server").get<std::string>();
   if (j.contains("ads_wall_host")) adsWallHost = j.at("ads_wall_host").get<std::string>();
   if (j.contains("renderer")) {
@@ -171,7 +173,8 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       s.adsFail = true;
     } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
                a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings" ||
-               a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage" || a == "--notify") {
+               a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage" || a == "--notify" ||
+               a == "--link-socket") {
       auto v = next();
       if (!v) return a + " needs a value";
       try {
@@ -218,6 +221,12 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       if (a == "--resources") s.resources = *v;
       if (a == "--server") s.server = *v;
       if (a == "--notify") s.notify = *v;
+      if (a == "--link-socket") s.linkSocket = *v;
+    } else if (a.starts_with("solvane:")) {
+      // The desktop starts the game with the link it opens (Exec=solvane %u).
+      if (!s.link.empty()) return "only one link at a time";
+      if (!acceptableLink(a)) return "not a link the game takes: " + a.substr(0, 64);
+      s.link = a;
     } else {
       return "unknown option " + a;
     }
@@ -257,6 +266,9 @@ std::string optionsHelp() {
          "  --autoplay-stage N      with --autoplay: stop once stage N is reached\n"
          "  --ads-fail              headless: every ad fails to load\n"
          "  --notify NAME           show the kept reminder NAME on the desktop and quit (its timer runs this)\n"
+         "  --link-socket PATH      listen there for links from other starts of the game (headless:\n"
+         "                          only so); a start with a link hands it there when a game listens\n"
+         "  solvane:LINK            open the game by this link (in the running game when there is one)\n"
          "  --help, --version       this text; the version\n";
 }
 
@@ -266,6 +278,7 @@ std::string usage() {
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
          "               [--settings FILE] [--debug] [--first-frame-exit] [--monkey N]\n"
          "               [--autoplay SEED [--autoplay-stage N]] [--ads-fail]\n"
+         "               [--link-socket PATH] [solvane:LINK]\n"
          "       solvane --notify NAME [--documents DIR]\n";
 }
 

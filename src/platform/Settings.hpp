@@ -50,6 +50,10 @@ struct Settings {
   // The host of the web-view ad network's wall pages ("ads_wall_host"), shown only while the
   // player is inside the wall; none by default.
   std::string adsWallHost;
+  // Where the game listens for links from other starts of it ("link_socket"); empty: the
+  // desktop's place in the window (defaultLinkSocket), none in headless mode.
+  std::filesystem::path linkSocket;
+  std::string link;  // a "solvane:" link the game was started with, handed to the game once it is up
   std::filesystem::path serverContent;  // the embedded server's content ("server_content"), empty for the shipped one
   // The app's credentials for outside services: the push service's application key and sender
   // project number ("push_app_key", "push_sender_id", both text) and the analytics key of each

@@ -71,6 +71,13 @@ TEST(ServerConfig, FileOverridesSomeKeysAndKeepsTheRest) {
   const auto pg = server::Config::fromFile(writeConfig(dir, R"({"db": "postgresql://game@db.internal/solvane", "db_connections": 4})"));
   EXPECT_EQ(pg.db.string(), "postgresql://game@db.internal/solvane");
   EXPECT_EQ(pg.db_connections, 4u);
+  // The video key: the database's unless the config names a key or a key file.
+  EXPECT_TRUE(pg.video_key.empty() && pg.video_key_file.empty());
+  const auto keyed = server::Config::fromFile(writeConfig(dir, R"({"video_key_file": "keys/video.key"})"));
+  EXPECT_EQ(keyed.video_key_file, dir.path() / "keys/video.key");
+  const auto given = server::Config::fromFile(writeConfig(dir, R"({"video_key": "0123456789abcdef0123456789abcdef"})"));
+  EXPECT_EQ(given.video_key, "0123456789abcdef0123456789abcdef");
+  EXPECT_TRUE(given.video_key_file.empty());
 }
 
 TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {
@@ -100,6 +107,7 @@ TEST(ServerConfig, BadFilesAreRefusedWithTheFileAndTheReason) {
       {R"({"ledger": {"shares": {"roulette": 1}}})", "ledger.shares.roulette must be an object"},
       {R"({"ledger": {"shares": {"roulette": {"item": 1}}}})", "unknown key \"ledger.shares.roulette.item\""},
       {R"({"ledger": {"shares": {"roulette": {"items": 0}}}})", "ledger.shares.roulette.items must be a whole number from 1"},
+      {R"({"video_key": "short"})", "video_key must be at least 32 characters"},
   };
   for (const auto& c : cases) {
     const auto file = writeConfig(dir, c.text);

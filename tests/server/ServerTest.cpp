@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 
+#include "platform/Crypto.hpp"
 #include "server/Backends.hpp"
 #include "server/Endpoints.hpp"
 #include "server/Server.hpp"
@@ -632,4 +633,107 @@ TEST(ServerFaults, EachDrawnFaultReachesTheClientAsItsKind) {
   const auto plain = client.Get(path.c_str());
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->body, "[]");
+}
+
+namespace {
+
+// The watch page's return link for a session, split into its solt and hash.
+struct Minted {
+  std::string solt, hash;
+};
+Minted mintedFor(httplib::Client& client, const std::string& session) {
+  const auto page = client.Get((kBase + "video/watch.php?session=" + session).c_str());
+  if (!page || page->status != 200) return {};
+  static const std::regex link("solvane://reward\\?session=([a-z0-9]+)&solt=([a-z0-9]+)&hash=([a-z0-9]+)\"");
+  std::smatch m;
+  if (!std::regex_search(page->body, m, link) || m[1] != session) return {};
+  return {m[2], m[3]};
+}
+
+void writeWatchPage(const fs::path& root) {
+  fs::create_directories(root / "content" / "pages");
+  std::ofstream(root / "content" / "pages" / "video.html") << "<a href=\"{return_link}\">back</a>";
+}
+
+}  // namespace
+
+TEST_F(ServerApi, TheWatchPageOffersTheReturnLinkWithTheProofForItsSession) {
+  writeWatchPage(dir.path());
+  const Minted minted = mintedFor(client, "ab12cd3");
+  EXPECT_EQ(minted.solt.size(), 32u);
+  EXPECT_TRUE(isLowerHex(minted.solt)) << minted.solt;
+  // The rule a game checks by: the hash is SHA-256 of the session followed by the solt.
+  EXPECT_EQ(minted.hash, platform::crypto::sha256Hex("ab12cd3" + minted.solt));
+  EXPECT_NE(mintedFor(client, "ab12cd4").solt, minted.solt);
+  for (const char* session : {"", "AB12CD3", "ab12%3Ccd", "abcdefghijklmnopqrstuvwxyz0123456789"}) {
+    const auto page = client.Get((kBase + "video/watch.php?session=" + session).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 400) << session;
+  }
+}
+
+// Verify on both stores: a genuine proof pays its session once; a solt the server did not mint,
+// a malformed form or another account's token pays nothing.
+TEST_P(ServerAccounts, VerifyPaysAGenuineSessionOnce) {
+  writeWatchPage(dir.path());
+  const json profile = registerUser();
+  const std::string uid = std::to_string(profile.at("uid").get<std::int64_t>()), token = profile.at("token");
+  const Minted good = mintedFor(client, "ab12cd3");
+  ASSERT_FALSE(good.solt.empty());
+  const std::string forged = std::string(32, 'a');
+  struct Case {
+    const char* what;
+    std::string token, session, solt, hash;
+    const char* reason;  // nullptr: paid
+  };
+  const Case cases[] = {
+      {"wrong token", std::string(64, '0'), "ab12cd3", good.solt, good.hash, "invalid account"},
+      {"forged solt", token, "ab12cd3", forged, platform::crypto::sha256Hex("ab12cd3" + forged), "invalid proof"},
+      {"upper-case hash", token, "ab12cd3", good.solt, upperCase(good.hash), "invalid proof"},
+      {"another session's proof", token, "ab12cd4", good.solt, good.hash, "invalid proof"},
+      {"malformed session", token, "ab12cd3;", good.solt, good.hash, "invalid session"},
+      {"good", token, "ab12cd3", good.solt, good.hash, nullptr},
+      {"replay", token, "ab12cd3", good.solt, good.hash, "session already used"},
+  };
+  for (const Case& c : cases) {
+    const json answer = post("video/verify.php", {{"uid", uid, "", ""}, {"token", c.token, "", ""}, {"session", c.session, "", ""},
+                                                  {"solt", c.solt, "", ""}, {"hash", c.hash, "", ""}});
+    if (c.reason) EXPECT_EQ(answer, json({{"result", "error"}, {"reason", c.reason}})) << c.what;
+    else EXPECT_EQ(answer, json({{"result", "success"}})) << c.what;
+  }
+  EXPECT_EQ(post("video/verify.php", {{"uid", uid, "", ""}, {"token", token, "", ""}, {"session", "ab12cd3", "", ""}}).at("reason"),
+            "invalid session");
+}
+
+// The key is made once and kept in the database: a restarted server mints the same proofs. A key
+// file is made readable by its owner only, and one others may read is refused; a configured key
+// is used as given.
+TEST(ServerVideoKey, KeptByTheDatabaseOrAPrivateFileOrGiven) {
+  TempDir dir;
+  writeWatchPage(dir.path());
+  const auto soltOf = [](const server::Config& config) {
+    server::Server srv(config);
+    srv.start();
+    httplib::Client client("127.0.0.1", srv.port());
+    return mintedFor(client, "ab12cd3").solt;
+  };
+  const std::string kept = soltOf(testConfig(dir.path()));
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(soltOf(testConfig(dir.path())), kept);
+
+  auto withFile = testConfig(dir.path());
+  withFile.video_key_file = dir.path() / "keys" / "video.key";
+  const std::string fromFile = soltOf(withFile);
+  EXPECT_NE(fromFile, kept);
+  EXPECT_EQ(soltOf(withFile), fromFile);
+  const fs::path keyFile = withFile.video_key_file;
+  EXPECT_EQ(fs::status(keyFile).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  const std::string key = fileText(keyFile);
+  EXPECT_EQ(key.size(), 65u);
+  fs::permissions(keyFile, fs::perms::others_read, fs::perm_options::add);
+  EXPECT_THROW(server::Server{withFile}, std::runtime_error);
+
+  auto given = testConfig(dir.path());
+  given.video_key = key.substr(0, 64);
+  EXPECT_EQ(soltOf(given), fromFile);
 }

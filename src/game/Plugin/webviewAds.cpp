@@ -51,7 +51,7 @@ void webviewAds::show(const std::string& placement, const json& option) {
   options_[placement] = option;
   Placement& entry = table_[placement];
   if (entry.url.empty()) return prepare(placement);
-  if (placement == "rewardedVideo") return startBrowserVideo(entry.url);
+  if (placement == "rewardedVideo") return app_.browserVideo.start(entry.url);
   if (onWallHost(entry.url) && !wallFlow_) return;
   if (w <= 0 || h <= 0) return;
   if (entry.view) entry.view->remove();
@@ -133,11 +133,6 @@ void webviewAds::leave() {
   for (const char* placement : {"wall", "interstitial"})
     if (view(placement)) remove(placement);
   wallFlow_ = false;
-}
-
-void webviewAds::startBrowserVideo(const std::string& url) {
-  dprint(app_.print, "webviewAds: no browser video on this desktop for", platform::urlPath(url));
-  report_({"failed", {{"type", kEvent}}});
 }
 
 }  // namespace game

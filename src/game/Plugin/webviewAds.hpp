@@ -46,9 +46,6 @@ class webviewAds : public adAdapter {
   // The player left the wall: its pages go.
   void leave();
   bool onWallHost(const std::string& url) const;
-  // The browser rewarded video. It is not built on this desktop yet, so it reports "failed" and
-  // nothing is paid.
-  void startBrowserVideo(const std::string& url);
   std::map<std::string, Placement> table_;
   std::map<std::string, json> options_;  // the option of each placement's last `show`
   bool wallFlow_ = false;
