@@ -31,7 +31,10 @@ struct BrowserVideoTest : AppFixture {
   std::vector<std::string> heard;
   Listener listener = makeListener([this](const Event& e) {
     heard.push_back(e.name);
-    EXPECT_EQ(e.text("type"), "webviewAds");
+    // The browser video's outcomes; the web-view ads' own load reports carry no type.
+    if (e.name == "reward" || e.name == "failed") {
+      EXPECT_EQ(e.text("type"), "webviewAds");
+    }
   });
   BrowserVideoTest() {
     server.install(rt);
@@ -39,7 +42,7 @@ struct BrowserVideoTest : AppFixture {
     testing_support::pastTheStart(*app);
     app->user_model.userInfoData = {{"id", 41}, {"token", "tok"}};
     app->ads.service["rewardedVideo"] = "nend";
-    app->ads.webviewUrls["rewardedVideo"] = kPage;
+    app->ads.webview.init({{"rewardedVideo", kPage}});
     app->ads.addEventListener(listener);
   }
   std::optional<std::string> session() { return app->lib.readText(browser_video::kSessionFile); }
@@ -177,9 +180,10 @@ TEST_F(BrowserVideoTest, AReturnBeforeTheAccountIsKnownWaitsForIt) {
 }
 
 TEST_F(BrowserVideoTest, NoPageForTheVideoShowsNothing) {
-  app->ads.webviewUrls.clear();
+  app->ads.webview.init({});
   app->ads.show("rewardedVideo");
   EXPECT_EQ(rt.lastOpenedURL(), "");
   EXPECT_FALSE(session());
   EXPECT_FALSE(app->ads.videoCard());
+  EXPECT_EQ(heard, std::vector<std::string>{"webviewAds"});  // its "fail" report, no outcome
 }
