@@ -45,6 +45,7 @@ struct Settings {
   double monkeyFaults = 0.1;    // with --monkey: the share of server requests that fail on purpose
   std::optional<std::uint64_t> autoplay;  // headless: the bot plays, its choices drawn from this seed
   std::optional<int> autoplayStage;       // the bot stops once this stage is reached
+  std::optional<int> autoplayLaps;        // the bot stops once this many laps have ended
   std::filesystem::path serverContent;  // the embedded server's content ("server_content"), empty for the shipped one
   // The settings file in use (read or not), where the window remembers its size.
   std::filesystem::path file;
