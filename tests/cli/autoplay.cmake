@@ -43,11 +43,12 @@ endif()
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "solvane exited ${rc}: ${err}\n${out}")
 endif()
-set(expected "/user/register.php 1\n" "/user/set_story.php " "autoplay lap 1 day 1 charm ")
+# Past stage 4 the lap's re-reading from the album has been read.
+set(expected "/user/register.php 1\n" "/user/set_story.php " "autoplay lap 1 day 1 charm " "autoplay lap 1 rereads 1\n")
 if(DEFINED LAPS)
   # The first lap aims at the SUPER HAPPY END; once it is reached, a lap reads the HAPPY END's stage.
   list(APPEND expected "autoplay laps-ended ${LAPS}\n" "autoplay lap 1 ending SUPER HAPPY END\n"
-       "autoplay lap 1 rereads 1\n" "autoplay lap 1 real-s " "autoplay lap 1 lines/real-s ")
+       "autoplay lap 1 real-s " "autoplay lap 1 lines/real-s ")
   if(LAPS GREATER 1)
     list(APPEND expected "autoplay lap 2 ending HAPPY END\n")
   endif()

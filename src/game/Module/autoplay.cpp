@@ -200,8 +200,8 @@ void Autoplay::beginLap() {
   realBegan_ = std::chrono::steady_clock::now();
   lapClosed_ = false;
   needCharm_ = 0;
-  // Once a lap a short story of a finished stage is read again, from a stage drawn by the seed.
-  rereadStage_ = static_cast<int>(random_.range(2, 13));
+  // Once a lap a short story of a finished stage is read again, early on (from stage 2, 3 or 4).
+  rereadStage_ = static_cast<int>(random_.range(2, 4));
   rereadAsked_ = rereadDone_ = false;
 }
 
