@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -35,6 +36,20 @@ void replaceBase(json& value, std::string_view base) {
   }
 }
 
+// A form field the server keeps, and where it goes.
+using StoredField = std::pair<const char*, std::optional<std::string>*>;
+
+// Copies the fields sent into their places; false when one is longer than a stored field may be.
+bool takeStored(const Form& form, std::span<const StoredField> fields) {
+  for (const auto& [name, slot] : fields) {
+    const std::string* value = field(form, name);
+    if (!value) continue;
+    if (value->size() > kMaxStoredField) return false;
+    *slot = *value;
+  }
+  return true;
+}
+
 }  // namespace
 
 Reply errorReply(int status, std::string_view reason) {
@@ -54,16 +69,11 @@ Endpoints::Endpoints(json profileSettings, std::filesystem::path content, Store&
 
 Reply Endpoints::registerUser(const Form& form) const {
   DeviceInfo device;
-  const std::pair<const char*, std::optional<std::string>*> stored[] = {
+  const StoredField stored[] = {
       {"app_ver", &device.app_ver},           {"platform", &device.platform}, {"model", &device.model},
       {"platform_ver", &device.platform_ver}, {"__device_id", &device.device_id},
   };
-  for (const auto& [name, slot] : stored) {
-    const std::string* value = field(form, name);
-    if (!value) continue;
-    if (value->size() > kMaxStoredField) return errorReply(400, "field too large");
-    *slot = *value;
-  }
+  if (!takeStored(form, stored)) return errorReply(400, "field too large");
   const std::string token = token::generate();
   const std::int64_t uid = store_.createUser(token::hash(token), device, clock_(), ledger_.start_items);
   const auto user = store_.findUser(uid);
@@ -78,6 +88,26 @@ Reply Endpoints::login(const Form& form, std::string_view base) const {
   if (!user) return invalidAccount();
   json answer = {{"result", "success"}, {"type", "login"}, {"profile", profile(*user, *field(form, "token"))}};
   if (content_.get("popup.json")) answer["remote_popup"] = std::string(base) + "popup/show.php";
+  return jsonReply(answer);
+}
+
+Reply Endpoints::registerPush(const Form& form) const {
+  PushDevice device;
+  const StoredField stored[] = {
+      {"platform", &device.platform}, {"language", &device.language}, {"app_ver", &device.app_ver}};
+  if (!takeStored(form, stored)) return errorReply(400, "field too large");
+  // Ids are the registry's own tokens; anything else names no registration.
+  std::optional<std::string> known;
+  if (const std::string* id = field(form, "id"); id && id->size() == token::kHexDigits &&
+                                                 id->find_first_not_of("0123456789abcdef") == std::string::npos)
+    known = *id;
+  const std::string id = store_.registerPush(known, token::generate(), device, clock_());
+  json tags = json::object();
+  for (const auto& [name, slot] : stored)
+    if (*slot) tags[name] = **slot;
+  json answer = {{"result", "success"}, {"id", id}, {"recovery", true}, {"tags", tags}};
+  if (auto texts = contentJson("push.json", ""); texts && texts->is_object() && texts->contains("alert"))
+    answer["alert"] = (*texts)["alert"];
   return jsonReply(answer);
 }
 
@@ -143,6 +173,28 @@ Reply Endpoints::page(std::string_view name) const {
   const auto file = content_.get(std::filesystem::path("pages") / std::string(name));
   if (!file) return errorReply(404, "unknown path");
   return fileReply(*file, "text/html; charset=utf-8");
+}
+
+Reply Endpoints::adPage(std::string_view name) const {
+  const bool html = name.ends_with(".html"), css = name.ends_with(".css");
+  if (!plainName(name) || (!html && !css)) return errorReply(404, "unknown page");
+  if (html) return page("ads/" + std::string(name));
+  const auto file = content_.get(std::filesystem::path("pages") / "ads" / std::string(name));
+  return file ? fileReply(*file, "text/css; charset=utf-8") : errorReply(404, "unknown page");
+}
+
+Reply Endpoints::withAdsOrder(std::string_view route, Reply reply) const {
+  if (reply.status != 200 || reply.type != "application/json") return reply;
+  const auto orders = contentJson("ads_orders.json", "");
+  if (!orders || !orders->is_object()) return reply;
+  const auto order = orders->find(std::string(route));
+  if (order == orders->end() || !order->is_string()) return reply;
+  json answer = json::parse(reply.body, nullptr, false);
+  if (!answer.is_object()) return reply;
+  answer["ads_type"] = *order;
+  reply.body = answer.dump();
+  reply.etag.clear();
+  return reply;
 }
 
 Reply Endpoints::lineRedirect(std::string_view message) {

@@ -70,8 +70,20 @@ class Endpoints {
   Reply adSettings(std::string_view base) const;
   // A page of the content directory's "pages" folder (the shared link's landing page).
   Reply page(std::string_view file) const;
+  // A page of the house and web-view ads ("pages/ads" in the content directory), or their
+  // stylesheet; only plain ".html" and ".css" names are served.
+  Reply adPage(std::string_view name) const;
+  // While the content directory holds "ads_orders.json" (route → placement, an operator's
+  // orders), a successful JSON answer of a route it names carries that placement as `ads_type`,
+  // which the game shows.
+  Reply withAdsOrder(std::string_view route, Reply reply) const;
   // Passes a message on to the LINE app: a redirect to its text link.
   static Reply lineRedirect(std::string_view message);
+
+  // The notification registry: stores the device's registration (the known one when the form's
+  // `id` names one, else a new one) and answers its `id`, `recovery` (reminders allowed), the
+  // reminder texts `alert` of push.json and the push service's `tags`.
+  Reply registerPush(const Form& form) const;
 
   // The rose ledger (every one checks uid and token). A new deal token with the counts.
   Reply getItem(const Form& form) const;

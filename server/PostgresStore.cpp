@@ -18,7 +18,7 @@
 namespace server {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // Serialises schema set-up between processes starting together.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7307116)";
 
@@ -66,6 +66,18 @@ CREATE TABLE login_failures (
 );
 CREATE INDEX login_failures_by_key ON login_failures (key, at);
 CREATE INDEX login_failures_by_time ON login_failures (at);
+)";
+
+// Version 3 adds the notification registry's devices.
+constexpr const char* kToVersion3 = R"(
+CREATE TABLE push_registrations (
+  id TEXT PRIMARY KEY,
+  platform TEXT,
+  language TEXT,
+  app_ver TEXT,
+  created BIGINT NOT NULL,
+  seen BIGINT NOT NULL
+);
 )";
 
 using Param = std::optional<std::string>;
@@ -209,6 +221,7 @@ class PostgresStore final : public Store {
       if (version > kSchemaVersion) throw std::runtime_error("database: made by a newer server (schema " + num(version) + ")");
       if (version < 1) db.script(kSchema);
       if (version < 2) db.script(kToVersion2);
+      if (version < 3) db.script(kToVersion3);
       if (version < kSchemaVersion) db.exec("INSERT INTO solvane_schema (version) VALUES ($1)", {num(kSchemaVersion)});
       return 0;
     });
@@ -331,6 +344,21 @@ class PostgresStore final : public Store {
   std::int64_t failures(const std::string& key, std::int64_t since) override {
     return transact(Durability::synced, [&](Connection& db) {
       return db.exec("SELECT count(*) FROM login_failures WHERE key = $1 AND at >= $2", {key, num(since)}).integer(0, 0);
+    });
+  }
+
+  std::string registerPush(const std::optional<std::string>& known, const std::string& fresh, const PushDevice& d,
+                           std::int64_t time) override {
+    return transact(Durability::synced, [&](Connection& db) {
+      if (known) {
+        const Result updated = db.exec(
+            "UPDATE push_registrations SET platform = $1, language = $2, app_ver = $3, seen = $4 WHERE id = $5 RETURNING id",
+            {d.platform, d.language, d.app_ver, num(time), *known});
+        if (updated.rows() > 0) return *known;
+      }
+      db.exec("INSERT INTO push_registrations (id, platform, language, app_ver, created, seen) VALUES ($1, $2, $3, $4, $5, $5)",
+              {fresh, d.platform, d.language, d.app_ver, num(time)});
+      return fresh;
     });
   }
 

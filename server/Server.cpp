@@ -51,6 +51,7 @@ constexpr Route kRoutes[] = {
     {"user/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.login(c.form, c.base); }},
     {"popup/show.php", "POST", [](const Endpoints& e, const Call& c) { return e.popup(c.base); }},
     {"user/set_story.php", "POST", [](const Endpoints& e, const Call& c) { return e.setStory(c.form); }},
+    {"notification/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.registerPush(c.form); }},
     {"ads/init.php", "POST", [](const Endpoints& e, const Call& c) { return e.adSettings(c.base); }},
     {"resource/story.php", "GET", [](const Endpoints& e, const Call&) { return e.contentList("story.json"); }},
     {"resource/avatar.php", "GET", [](const Endpoints& e, const Call&) { return e.contentList("avatar.json"); }},
@@ -280,6 +281,9 @@ struct Server::Impl {
     constexpr std::string_view kAssets = "assets/";
     if (!found && route.starts_with(kAssets) && (req.method == "GET" || req.method == "HEAD"))
       return send(req, res, endpoints.asset(std::string_view(route).substr(kAssets.size())));
+    constexpr std::string_view kAdPages = "ads/pages/";
+    if (!found && route.starts_with(kAdPages) && (req.method == "GET" || req.method == "HEAD"))
+      return send(req, res, endpoints.adPage(std::string_view(route).substr(kAdPages.size())));
     if (!found) return send(res, errorReply(404, "unknown path"));
     const bool head = req.method == "HEAD" && found->method == "GET";
     if (req.method != found->method && !head) return send(res, errorReply(405, "method not allowed"));
@@ -297,7 +301,7 @@ struct Server::Impl {
       res.set_header("Retry-After", std::to_string(config.lockout.window_seconds));
       return send(res, errorReply(429, "too many failed logins"));
     }
-    const Reply reply = found->answer(endpoints, Call{form, req, base});
+    const Reply reply = endpoints.withAdsOrder(route, found->answer(endpoints, Call{form, req, base}));
     if (reply.refused_account)
       for (const auto& key : keys) store->noteFailure(key.name, systemSeconds(), since);
     send(req, res, reply);

@@ -83,7 +83,19 @@ CREATE INDEX login_failures_by_key ON login_failures (key, at);
 CREATE INDEX login_failures_by_time ON login_failures (at);
 )";
 
-constexpr int kSchemaVersion = 2;
+// Version 3 adds the notification registry's devices.
+constexpr const char* kToVersion3 = R"(
+CREATE TABLE push_registrations (
+  id TEXT PRIMARY KEY,
+  platform TEXT,
+  language TEXT,
+  app_ver TEXT,
+  created INTEGER NOT NULL,
+  seen INTEGER NOT NULL
+);
+)";
+
+constexpr int kSchemaVersion = 3;
 constexpr int kBusyTimeoutMs = 5000;
 
 [[noreturn]] void fail(sqlite3* db) { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db)); }
@@ -350,6 +362,36 @@ class SqliteStore final : public Store {
     return q.step() ? q.integer(0) : 0;
   }
 
+  std::string registerPush(const std::optional<std::string>& known, const std::string& fresh, const PushDevice& d,
+                           std::int64_t time) override {
+    std::string id = fresh;
+    write([&] {
+      if (known) {
+        writer_.query("UPDATE push_registrations SET platform = ?, language = ?, app_ver = ?, seen = ? WHERE id = ?")
+            .bind(1, d.platform)
+            .bind(2, d.language)
+            .bind(3, d.app_ver)
+            .bind(4, time)
+            .bind(5, *known)
+            .step();
+        if (writer_.number("SELECT changes()") > 0) {
+          id = *known;
+          return;
+        }
+      }
+      id = fresh;
+      writer_.query("INSERT INTO push_registrations (id, platform, language, app_ver, created, seen) VALUES (?, ?, ?, ?, ?, ?)")
+          .bind(1, fresh)
+          .bind(2, d.platform)
+          .bind(3, d.language)
+          .bind(4, d.app_ver)
+          .bind(5, time)
+          .bind(6, time)
+          .step();
+    });
+    return id;
+  }
+
   std::int64_t ledgerSum(std::int64_t uid) override {
     std::lock_guard lock(readMutex_);
     auto q = reader_.query("SELECT coalesce(sum(delta), 0) FROM ledger WHERE uid = ?");
@@ -386,6 +428,7 @@ class SqliteStore final : public Store {
         if (older) db.script(kCopyVersion0);
       }
       if (have < 2) db.script(kToVersion2);
+      if (have < 3) db.script(kToVersion3);
       if (have < kSchemaVersion) db.script(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
       db.script("COMMIT");
     } catch (const std::runtime_error& e) {

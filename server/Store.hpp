@@ -25,6 +25,11 @@ struct User {
   DeviceInfo device;
 };
 
+// What a device tells the notification registry about itself; a field left out is stored as absent.
+struct PushDevice {
+  std::optional<std::string> platform, language, app_ver;
+};
+
 // Why a change of a rose count was not made.
 enum class Refusal { none, not_enough, deal_spent, unknown_deal, daily_limit, too_soon };
 
@@ -96,6 +101,10 @@ class Store {
   // many the key has had since `since` (older ones are forgotten); failures() only counts.
   virtual std::int64_t noteFailure(const std::string& key, std::int64_t time, std::int64_t since) = 0;
   virtual std::int64_t failures(const std::string& key, std::int64_t since) = 0;
+  // The notification registry: updates the registration `known` names when there is one, else
+  // adds one under `fresh`; answers the registration's id.
+  virtual std::string registerPush(const std::optional<std::string>& known, const std::string& fresh,
+                                   const PushDevice& device, std::int64_t time) = 0;
   // The sum of the account's ledger rows, which equals its count: the balance check.
   virtual std::int64_t ledgerSum(std::int64_t uid) = 0;
 };

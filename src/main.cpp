@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
     std::cerr << "solvane: " << *err << '\n' << platform::usage();
     return 2;
   }
+  if (!settings.notify.empty()) return game::notification::showKept(settings.documents, settings.notify) ? 0 : 1;
   if (!settings.headless && !haveDisplay()) {
     std::cerr << "solvane: no display found, running headless\n";
     settings.headless = true;

@@ -30,7 +30,7 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       randomString(runtime.bookkeeping),
       analytics(runtime),
       ads(*this),
-      notification(runtime, lib),
+      notification(*this),
       fnetwork(runtime, print),
       sceneFlow(runtime, config, ads, analytics),
       playerInfo(lib, print),
@@ -83,7 +83,8 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
   fs::create_directories(rt.files.dir(platform::Base::Temporary), ec);
 }
 
-App::~App() = default;
+// What is still to be reminded of goes to the user's service manager as the game closes.
+App::~App() { notification.handOver(); }
 
 Scene* App::scene(const std::string& name) const {
   auto it = scenes_.find(name);
@@ -107,7 +108,7 @@ void App::accountRenewed() {
 }
 
 void App::run() {
-  notification.init({config.push_app_key, config.push_sender_id});
+  notification.init({rt.settings().pushAppKey, rt.settings().pushSenderId});
   // What writes cut off by a kill left behind.
   if (const int stale = platform::Files::removeStaleTemporaries(rt.files.dir(platform::Base::Documents)))
     dprint(print, "removed " + std::to_string(stale) + " unfinished writes");

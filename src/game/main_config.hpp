@@ -30,10 +30,6 @@ struct Config : GameConfig {
   std::string AudioDir = "Audio/";
   std::string JsonDir = "Json/";
 
-  // Push service credentials, settings of the build.
-  std::string push_app_key;
-  std::string push_sender_id;
-
   // `serverAddress` is scheme, host, port and a final "/" (empty until a server is known).
   static Config make(float height, const std::string& deviceId, const std::string& serverAddress);
 };

@@ -38,6 +38,7 @@ Runtime::Runtime(const Settings& settings)
       display(fonts_, log, kContentWidth, settings.contentHeight),
       scenes(display, transitions),
       native(display, trace),
+      webViews(display, trace, [this]() -> HttpTransport& { return *http_; }),
       files(settings.documents, settings.temporary, settings.resources),
       random(seedFrom(settings)),
       bookkeeping(seedFrom(settings) ^ 0x9e3779b97f4a7c15ULL),
@@ -246,7 +247,10 @@ bool Runtime::saveToPictures(const std::filesystem::path& file) {
 
 void Runtime::showNotification(const std::string& name, const std::string& text) {
   trace.line("notification show " + name);
-  if (!settings_.headless) showDesktopNotification("solvane", text);
+  if (settings_.headless) return;
+  if (!notifier_)
+    notifier_ = std::make_unique<DesktopNotifier>([](const std::string& shown) { showDesktopNotification("solvane", shown); });
+  notifier_->show(text);
 }
 
 void Runtime::openURL(const std::string& url) {

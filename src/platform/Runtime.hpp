@@ -19,16 +19,20 @@
 #include "Log.hpp"
 #include "NativeUI.hpp"
 #include "Physics.hpp"
+#include "Push.hpp"
 #include "Random.hpp"
 #include "Scenes.hpp"
 #include "Settings.hpp"
 #include "Timers.hpp"
 #include "Trace.hpp"
 #include "Transitions.hpp"
+#include "UserTimers.hpp"
+#include "WebView.hpp"
 
 namespace platform {
 
 class Painter;
+class DesktopNotifier;
 
 // Suspend and resume: the app goes to the background and comes back, its clock standing still
 // meanwhile. FocusLost and FocusGained: another window came in front of the game's and went (a
@@ -67,12 +71,17 @@ class Runtime {
   Physics physics;
   SceneLibrary scenes;
   NativeUI native;
+  // The web views laid over the game (pages as panels, see WebView.hpp).
+  WebViews webViews;
   Files files;
   // Gameplay draws (dolls, grades, timings); a seeded run repeats them.
   Random random;
   // Bookkeeping draws (keys, address suffixes), seeded apart so that they never shift the
   // gameplay draws.
   Random bookkeeping;
+  // The push service, and the user's service manager's timers (only traced in headless mode).
+  PushService push{trace};
+  UserTimers userTimers{trace, !settings_.headless};
 
   HttpTransport& http() { return *http_; }
   // The sound card in the window, a recording stand-in in headless mode.
@@ -152,6 +161,7 @@ class Runtime {
   bool change(bool& state, bool to, const char* line, SystemEvent e);
   std::unique_ptr<HttpTransport> http_;
   std::unique_ptr<Audio> audio_;
+  std::unique_ptr<DesktopNotifier> notifier_;  // the window's, made with its first notification
   double appMs_ = 0;
   std::int64_t wallMs_ = 0;
   ListenerList<std::function<void(double)>> frame_;

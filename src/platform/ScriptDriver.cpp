@@ -41,8 +41,17 @@ constexpr Arity kCommands[] = {
     {"wait", 1},         {"tap", 2},          {"drag", 4},         {"tapvalue", 1},  {"tapvalue?", 1}, {"alert", 1},
     {"alert?", 1},       {"type", 2},         {"suspend", 0},      {"resume", 0},    {"shot", 1},
     {"expect-scene", 1}, {"expect-alert", 1}, {"repeat", 1},       {"end", 0},       {"until-scene", 1},
-    {"until-file", 1},   {"kill", 0},         {"key", 1},          {"wheel", 1},
+    {"until-file", 1},   {"kill", 0},         {"key", 1},          {"wheel", 1},     {"webview-navigate", 2},
+    {"push", 1},
 };
+
+// A push message as the script writes it: {"text": TEXT, "additional": {…}}, "additional" optional.
+std::optional<PushMessage> pushMessage(const std::string& text) {
+  const auto j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object() || !j.contains("text") || !j["text"].is_string()) return std::nullopt;
+  if (j.contains("additional") && !j["additional"].is_object()) return std::nullopt;
+  return PushMessage{j["text"].get<std::string>(), j.value("additional", nlohmann::json())};
+}
 
 constexpr int kDragFrames = 10;
 // Whether a file matching `pattern` (a path under `base` whose last part may hold one "*") is there.
@@ -116,6 +125,8 @@ std::optional<std::string> ScriptDriver::load(const std::string& text, const std
     if ((c.op == "tap" || c.op == "drag") &&
         std::any_of(c.args.begin(), c.args.end(), [&](const std::string& a) { return !number(a, n); }))
       return prefix + c.op + ": coordinates must be numbers";
+    if (c.op == "push" && !pushMessage(c.args[0]))
+      return prefix + "push takes {\"text\": TEXT} with an optional object \"additional\"";
     if ((c.op == "until-scene" || c.op == "until-file") && stack.size() == 1) return prefix + c.op + " outside repeat";
     if (c.op == "end") {
       if (stack.size() == 1) return prefix + "end without repeat";
@@ -201,6 +212,17 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     const float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
     rt_.pointerDown(x, y);
     rt_.pointerUp(x, y);
+  } else if (op == "webview-navigate") {
+    // TAG URL [link|other] [ERROR]: the web view tells its listeners as if the page had gone there.
+    auto view = rt_.webViews.find(c.args[0]);
+    if (!view) return where(c) + "no web view tagged \"" + c.args[0] + "\"";
+    const auto rest = words(c.args[1], 3);
+    Navigation n{rest[0], rest.size() > 1 ? rest[1] : "link", 0};
+    double error = 0;
+    if (n.kind != "link" && n.kind != "other") return where(c) + "webview-navigate: the kind is link or other";
+    if (rest.size() > 2 && !number(rest[2], error)) return where(c) + "webview-navigate: not a number: " + rest[2];
+    n.error = static_cast<int>(error);
+    view->navigate(n);
   } else if (op == "key") {
     rt_.keyDown(c.args[0]);
   } else if (op == "wheel") {
@@ -215,6 +237,8 @@ std::optional<std::string> ScriptDriver::exec(const Command& c) {
     auto field = rt_.native.findTextField(c.args[0]);
     if (!field) return where(c) + "no text field carrying \"" + c.args[0] + "\"";
     typeLikeAPlayer(rt_, *field, c.args[1]);
+  } else if (op == "push") {
+    rt_.push.deliver(*pushMessage(c.args[0]));
   } else if (op == "kill") {
     // The process ends at once, as killed from outside: nothing is saved or closed. Only what the
     // trace printed so far is flushed, so that the run can still be read.

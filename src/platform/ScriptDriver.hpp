@@ -1,7 +1,7 @@
 #pragma once
 // Plays a scripted session: one command a line (wait, tap, drag, tapvalue, alert, type, suspend,
 // resume, shot, expect-scene, expect-alert, repeat … end, until-scene, until-file, kill, key,
-// wheel), on the headless backend in virtual time or in the window in real time.
+// wheel, webview-navigate), on the headless backend in virtual time or in the window in real time.
 #include <cstdint>
 #include <deque>
 #include <filesystem>

@@ -56,11 +56,13 @@ Settings Settings::defaults(const fs::path& resourceDir, const fs::path& fontDir
   s.device.language = languageFromEnv();
   const fs::path file = envPath("XDG_CONFIG_HOME", home / ".config") / "solvane" / "settings.json";
   s.file = file;
-  if (auto text = Files::read(file)) {
+  for (const fs::path& layer : {resourceDir / "settings.json", file}) {
+    auto text = Files::read(layer);
+    if (!text) continue;
     try {
       s.applyJson(nlohmann::json::parse(*text));
     } catch (const std::exception& e) {
-      throw std::invalid_argument(file.string() + ": " + e.what());
+      throw std::invalid_argument(layer.string() + ": " + e.what());
     }
   }
   return s;
@@ -91,12 +93,28 @@ void Settings::applyJson(const nlohmann::json& j) {
   path("font_bold", fontBold);
   path("server_content", serverContent);
   if (j.contains("server")) server = j.at("server").get<std::string>();
+  if (j.contains("ads_wall_host")) adsWallHost = j.at("ads_wall_host").get<std::string>();
   if (j.contains("renderer")) {
     renderer = j.at("renderer").get<std::string>();
     if (renderer != "auto" && renderer != "accelerated" && renderer != "software")
       throw std::invalid_argument("renderer must be \"auto\", \"accelerated\" or \"software\"");
   }
   if (j.contains("debug")) debug = j.at("debug").get<bool>();
+  auto service = [&](const char* key, std::string& out) {
+    if (!j.contains(key)) return;
+    if (!j[key].is_string()) throw std::invalid_argument(std::string(key) + " must be text");
+    out = j[key].get<std::string>();
+  };
+  service("push_app_key", pushAppKey);
+  service("push_sender_id", pushSenderId);
+  if (j.contains("analytics_keys")) {
+    const auto& keys = j.at("analytics_keys");
+    if (!keys.is_object()) throw std::invalid_argument("analytics_keys must map platform names to keys");
+    for (const auto& [platformName, key] : keys.items()) {
+      if (!key.is_string()) throw std::invalid_argument("analytics_keys: the key of " + platformName + " must be text");
+      analyticsKeys[platformName] = key.get<std::string>();
+    }
+  }
   if (j.contains("window_size")) {
     const auto& w = j.at("window_size");
     auto dimension = [&](const char* key) {
@@ -154,7 +172,7 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
     } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
                a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings" ||
                a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage" ||
-               a == "--autoplay-laps") {
+               a == "--autoplay-laps" || a == "--notify") {
       auto v = next();
       if (!v) return a + " needs a value";
       try {
@@ -202,6 +220,7 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       if (a == "--temporary") s.temporary = *v;
       if (a == "--resources") s.resources = *v;
       if (a == "--server") s.server = *v;
+      if (a == "--notify") s.notify = *v;
     } else {
       return "unknown option " + a;
     }
@@ -242,6 +261,7 @@ std::string optionsHelp() {
          "  --autoplay-stage N      with --autoplay: stop once stage N is reached\n"
          "  --autoplay-laps N       with --autoplay: play N laps (1 to 100, default 2)\n"
          "  --ads-fail              headless: every ad fails to load\n"
+         "  --notify NAME           show the kept reminder NAME on the desktop and quit (its timer runs this)\n"
          "  --help, --version       this text; the version\n";
 }
 
@@ -251,7 +271,8 @@ std::string usage() {
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
          "               [--settings FILE] [--debug] [--first-frame-exit] [--monkey N]\n"
          "               [--autoplay SEED [--autoplay-stage N] [--autoplay-laps N]]\n"
-         "               [--ads-fail]\n";
+         "               [--ads-fail]\n"
+         "       solvane --notify NAME [--documents DIR]\n";
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // Defaults follow the XDG base directories; a JSON settings file and the command line override them.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -41,19 +42,30 @@ struct Settings {
   bool firstFrameExit = false;
   bool adsFail = false;  // headless: the stand-in ad network fails every load  // quit once the first frame of the first scene is drawn
   std::string server;           // address of an outside game server, empty for the embedded one
+  std::string notify;           // --notify NAME: show the kept reminder NAME and quit (a user timer runs it)
   std::optional<long> monkey;   // headless: this many random actions with the game's checks after each
   double monkeyFaults = 0.1;    // with --monkey: the share of server requests that fail on purpose
   std::optional<std::uint64_t> autoplay;  // headless: the bot plays, its choices drawn from this seed
   std::optional<int> autoplayStage;       // the bot stops once this stage is reached
   std::optional<int> autoplayLaps;        // the bot stops once this many laps have ended
+  // The host of the web-view ad network's wall pages ("ads_wall_host"), shown only while the
+  // player is inside the wall; none by default.
+  std::string adsWallHost;
   std::filesystem::path serverContent;  // the embedded server's content ("server_content"), empty for the shipped one
+  // The app's credentials for outside services: the push service's application key and sender
+  // project number ("push_app_key", "push_sender_id", both text) and the analytics key of each
+  // platform ("analytics_keys": platform name → key). The build ships them in the resource
+  // directory's "settings.json", read before the player's settings file.
+  std::string pushAppKey, pushSenderId;
+  std::map<std::string, std::string> analyticsKeys;
   // The settings file in use (read or not), where the window remembers its size.
   std::filesystem::path file;
   // The window's size in pixels as last left ("window_size": {"width", "height"}); a value that
   // is not two positive whole numbers is ignored.
   std::optional<std::pair<int, int>> windowSize;
 
-  // XDG defaults, then the settings file ($XDG_CONFIG_HOME/solvane/settings.json) when present.
+  // XDG defaults, then the build's settings (`resourceDir`/settings.json), then the settings file
+  // ($XDG_CONFIG_HOME/solvane/settings.json), each when present.
   static Settings defaults(const std::filesystem::path& resourceDir, const std::filesystem::path& fontDir);
   // Throws std::invalid_argument with a readable message on a malformed file.
   void applyJson(const nlohmann::json& j);

@@ -22,9 +22,12 @@ function(play name script)
   endif()
 endfunction()
 
-# The text with the account token masked: the server draws a new one at every registration.
+# The text with the account token and the push registration id masked: the server draws new
+# ones at every registration.
 function(masked text out)
   string(REGEX REPLACE "\"token\" *: *\"[^\"]*\"" "\"token\":\"***\"" text "${text}")
+  string(REGEX REPLACE "\"id\" *: *\"[0-9a-f]+\"" "\"id\":\"***\"" text "${text}")
+  string(REGEX REPLACE "notification register [0-9a-f]+" "notification register ***" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 

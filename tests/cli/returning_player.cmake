@@ -13,18 +13,18 @@ function(prepare_player)
 "potion":20,"potionLimit":20,"recoveryTime":1798160000,"review":0,"twitter":0}]=])
 endfunction()
 
-# Plays SCRIPT (SHOTS in it standing for the screenshot folder); the trace goes to OUT_VAR (and
-# beside the script, to read after a failure) and the exit code to RC_VAR, which must be 0 unless
-# the caller takes it.
+# Plays SCRIPT (SHOTS in it standing for the screenshot folder), with the options after ARGS
+# added; the trace goes to OUT_VAR (and beside the script, to read after a failure) and the exit
+# code to RC_VAR, which must be 0 unless the caller takes it.
 function(play_script script out_var)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RC_VAR" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RC_VAR" "ARGS")
   file(READ ${script} text)
   string(REPLACE "SHOTS" "${WORK}/shots" text "${text}")
   get_filename_component(name ${script} NAME)
   file(WRITE ${WORK}/${name} "${text}")
   execute_process(
     COMMAND ${SOLVANE} --headless --script ${WORK}/${name} --documents ${WORK}/docs --temporary ${WORK}/tmp
-            --seed 7 --clock ${CLOCK} --trace
+            --seed 7 --clock ${CLOCK} --trace ${arg_ARGS}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   file(WRITE ${WORK}/${name}.trace "${out}")
   if(arg_RC_VAR)

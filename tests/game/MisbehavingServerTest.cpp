@@ -1,6 +1,6 @@
 // A server that answers every request with an empty 200, over real HTTP on loopback: the game
-// asks it again slowly (a dozen times a minute at most), never in a tight loop, and goes on
-// playing without it.
+// asks it again slowly (a dozen times a minute at most, the push registration, which runs beside
+// the start, counted apart), never in a tight loop, and goes on playing without it.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -16,13 +16,13 @@ namespace {
 
 struct EmptyAnswers {
   httplib::Server http;
-  std::atomic<int> requests{0};
+  std::atomic<int> requests{0}, registrations{0};
   std::thread thread;
   int port = 0;
 
   EmptyAnswers() {
-    const auto answer = [this](const httplib::Request&, httplib::Response& res) {
-      ++requests;
+    const auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+      ++(req.path.ends_with(notification::kRegistrationPath) ? registrations : requests);
       res.status = 200;
       res.set_content("", "text/html");
     };
@@ -50,15 +50,18 @@ TEST(MisbehavingServer, EmptyAnswersAreAskedForAtMostADozenTimesAMinute) {
   // Five virtual minutes in steps of 100 ms, a player answering every alert at once; the count
   // after each step, so that any minute's requests are a difference of two counts.
   constexpr int kSteps = 3000, kMinute = 600;
-  std::vector<int> counts;
+  std::vector<int> counts, registrationCounts;
   for (int step = 0; step < kSteps; ++step) {
     clock.advance(100);
     if (rt.native.alertOpen()) rt.native.answerAlert(1);
     counts.push_back(server.requests);
+    registrationCounts.push_back(server.registrations);
   }
-  int busiest = counts[kMinute - 1];
-  for (int step = kMinute; step < kSteps; ++step) busiest = std::max(busiest, counts[step] - counts[step - kMinute]);
-  EXPECT_LE(busiest, 12);
+  for (const auto* c : {&counts, &registrationCounts}) {
+    int busiest = (*c)[kMinute - 1];
+    for (int step = kMinute; step < kSteps; ++step) busiest = std::max(busiest, (*c)[step] - (*c)[step - kMinute]);
+    EXPECT_LE(busiest, 12) << (c == &counts ? "the start's requests" : "the registration");
+  }
   // It did ask, and the game is still one of its scenes.
   EXPECT_GT(server.requests, 0);
   EXPECT_NE(app.scene(app.sceneFlow.currentSceneName()), nullptr);

@@ -224,7 +224,10 @@ TEST_F(ResourceTest, TheStartSceneFetchesThePortraitsBeforeTheRecordAndTheAccoun
   EXPECT_TRUE(inPerson("2.png"));
   EXPECT_TRUE(fs::exists(documents() / "playerInfo.txt"));
   EXPECT_EQ(std::count(fetched.begin(), fetched.end(), "user/register.php"), 1);
-  EXPECT_EQ(fetched.front(), "assets/res.php");
+  // The entry registers for pushes; the start scene's first request is the list.
+  ASSERT_GE(fetched.size(), 2u);
+  EXPECT_EQ(fetched[0], "notification/init.php");
+  EXPECT_EQ(fetched[1], "assets/res.php");
 }
 
 // A listed picture's answer, and how long the boot waits for it behind the modal.

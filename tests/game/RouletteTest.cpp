@@ -375,7 +375,8 @@ TEST_F(RouletteTest, TheRouletteOpensOverTheTapGamesScreen) {
 
 namespace {
 struct RouletteReminderTest : RouletteTest, ::testing::WithParamInterface<std::pair<std::string, bool>> {
-  RouletteReminderTest() : RouletteTest(GetParam().first) {}
+  // The registry has allowed reminders.
+  RouletteReminderTest() : RouletteTest(GetParam().first) { app->notification.is_recovery_push = true; }
 };
 }  // namespace
 

@@ -98,6 +98,7 @@ TEST_F(VideoTest, ShowsBeforeTheSettingsAreRetriedTenTimesInAll) {
   EXPECT_FALSE(app->ads.pending.count("rewardedVideo"));
 
   app->ads.initialised = false;
+  app->ads.service["footer"] = "admob";
   app->ads.show("footer", {{"x", 0}, {"y", 900}, {"width", 640}, {"height", 100}});
   app->ads.remove("footer");
   app->ads.initialised = true;
@@ -108,18 +109,21 @@ TEST_F(VideoTest, ShowsBeforeTheSettingsAreRetriedTenTimesInAll) {
 // A placement with a rectangle gets a panel there; a full-screen ad hides the panels and its
 // closing brings them back, but never brings back the video.
 TEST_F(VideoTest, BannersSitAtTheirRectangleAndMakeWayForTheInterstitial) {
-  app->ads.service["interstitial"] = "admob";
+  app->ads.service["interstitial"] = "chartboost";
+  app->ads.service["footer"] = "admob";
   app->ads.show("footer", {{"x", 0}, {"y", 918}, {"width", 640}, {"height", 100}});
   auto footer = app->ads.panel("footer");
   ASSERT_TRUE(footer);
   const auto b = footer->contentBounds();
   EXPECT_EQ(std::tuple(b.xMin, b.yMin, b.xMax, b.yMax), std::tuple(0.f, 918.f, 640.f, 1018.f));
+  app->ads.service["icon"] = "admob";
   app->ads.show("icon", {{"x", 0}, {"y", 0}});
   EXPECT_FALSE(app->ads.panel("icon")) << "no rectangle, nothing to draw";
   app->ads.show("unrouted_footer", {{"x", 0}, {"y", 0}, {"width", 640}, {"height", 100}});
   EXPECT_FALSE(app->ads.panel("unrouted_footer"));
   EXPECT_TRUE(app->ads.showing_ads.count("unrouted_footer")) << "recorded even when served by nobody";
 
+  heard.clear();  // the banner network's own reports
   app->ads.show("interstitial");
   ASSERT_TRUE(app->ads.interstitialCard());
   EXPECT_FALSE(footer->isVisible);

@@ -112,6 +112,44 @@ TEST_F(RuntimeTest, TheSettingsFileRemembersTheWindowSizeAndKeepsTheRest) {
   }
 }
 
+// The services' credentials come from the build's settings in the resource directory, which the
+// player's file may override; a project number that is not text is refused with a clear message.
+TEST_F(RuntimeTest, TheBuildsSettingsCarryTheCredentialsAndThePlayersFileComesOnTop) {
+  const auto resources = dir.path() / "resources";
+  const auto config = dir.path() / "config";
+  std::filesystem::create_directories(resources);
+  std::filesystem::create_directories(config / "solvane");
+  std::ofstream(resources / "settings.json")
+      << R"({"push_app_key": "k-1", "push_sender_id": "123", "analytics_keys": {"Android": "A1", "iPhone OS": "I1"}})";
+  std::ofstream(config / "solvane" / "settings.json") << R"({"push_sender_id": "456"})";
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = old ? old : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const Settings s = Settings::defaults(resources, dir.path());
+  if (old) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(s.pushAppKey, "k-1");
+  EXPECT_EQ(s.pushSenderId, "456");
+  EXPECT_EQ(s.analyticsKeys, (std::map<std::string, std::string>{{"Android", "A1"}, {"iPhone OS", "I1"}}));
+
+  const struct {
+    const char* json;
+    const char* error;
+  } refused[] = {{R"({"push_sender_id": 418265930174})", "push_sender_id must be text"},
+                 {R"({"push_app_key": null})", "push_app_key must be text"},
+                 {R"({"analytics_keys": ["A1"]})", "analytics_keys must map platform names to keys"},
+                 {R"({"analytics_keys": {"Android": 7}})", "analytics_keys: the key of Android must be text"}};
+  for (const auto& r : refused) {
+    Settings t;
+    try {
+      t.applyJson(nlohmann::json::parse(r.json));
+      ADD_FAILURE() << r.json << " was taken";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), r.error);
+    }
+  }
+}
+
 // Switches for tests and scripts are refused outside a headless run, so a player never meets them.
 TEST(CommandLineTest, HeadlessOnlySwitchesNeedHeadless) {
   for (const char* option : {"--ads-fail", "--screenshot"}) {

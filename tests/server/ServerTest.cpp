@@ -231,6 +231,39 @@ TEST_P(ServerAccounts, SetStoryNeedsTheRightPairAndAStoryFrom1To17) {
   EXPECT_NE(post("user/set_story.php", noStory).at("result"), "success");
 }
 
+TEST_P(ServerAccounts, PushRegistrationKeepsOneIdPerDeviceAndAnswersItsTagsAndTexts) {
+  fs::create_directories(dir.path() / "content");
+  std::ofstream(dir.path() / "content" / "push.json") << R"({"alert": {"roulette": "回せるよ"}})";
+  auto registered = [&](const httplib::MultipartFormDataItems& extra, const std::string& platform) {
+    httplib::MultipartFormDataItems form{{"platform", platform, "", ""}, {"language", "ja", "", ""}, {"app_ver", "1", "", ""}};
+    form.insert(form.end(), extra.begin(), extra.end());
+    return post("notification/init.php", form);
+  };
+  const json first = registered({}, "Android");
+  const std::string id = first.at("id");
+  EXPECT_EQ(id.size(), 64u);
+  EXPECT_TRUE(isLowerHex(id)) << id;
+  EXPECT_EQ(first.at("recovery"), true);
+  EXPECT_EQ(first.at("alert"), json({{"roulette", "回せるよ"}}));
+  EXPECT_EQ(first.at("tags"), json({{"platform", "Android"}, {"language", "ja"}, {"app_ver", "1"}}));
+
+  // The known id comes back with the device's fields brought up to date; any other gets a new one.
+  EXPECT_EQ(registered({{"id", id, "", ""}}, "iPhone OS").at("id"), id);
+  const struct {
+    const char* what;
+    std::string id;
+  } strangers[] = {{"an id the registry never gave", std::string(64, 'a')},
+                   {"upper-case digits", upperCase(id)},
+                   {"a path", "../" + id.substr(3)},
+                   {"too short", id.substr(1)}};
+  for (const auto& s : strangers) EXPECT_NE(registered({{"id", s.id, "", ""}}, "Android").at("id"), id) << s.what;
+  const auto kept = database.rows("SELECT id, platform FROM push_registrations WHERE id = '" + id + "' AND ? > 0", 1);
+  EXPECT_EQ(kept, std::vector<std::string>{id + "|iPhone OS"});
+  EXPECT_EQ(database.rows("SELECT count(*) FROM push_registrations WHERE ? > 0", 1), std::vector<std::string>{"5"});
+
+  EXPECT_EQ(post("notification/init.php", {{"platform", std::string(300, 'x'), "", ""}}, 400).at("reason"), "field too large");
+}
+
 TEST_F(ServerApi, DoubledSlashesRouteTheSame) {
   const json profile = post("/user/register.php", {{"app_ver", "1.0", "", ""}}).at("profile");
   const auto uid = std::to_string(profile.at("uid").get<std::int64_t>());
@@ -467,6 +500,35 @@ TEST_F(ServerApi, MissingContentAnswersEmptyListsAndSettings) {
   const auto page = client.Get((kBase + "sc.php").c_str());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 404);
+}
+
+// The ads' pages and stylesheet are served by plain names only; an operator's ad order rides on
+// the JSON object answers of the routes it names.
+TEST_F(ServerApi, AdPagesAndAdOrders) {
+  fs::create_directories(dir.path() / "content" / "pages" / "ads");
+  std::ofstream(dir.path() / "content" / "pages" / "ads" / "wall.html") << "<title>wall</title>";
+  std::ofstream(dir.path() / "content" / "pages" / "ads" / "ads.css") << "body {}";
+  std::ofstream(dir.path() / "content" / "pages" / "sc.html") << "<p>landing</p>";
+  struct Case {
+    const char* path;
+    int status;
+    const char* type;
+  };
+  for (const Case& c : {Case{"ads/pages/wall.html", 200, "text/html; charset=utf-8"},
+                        Case{"ads/pages/ads.css", 200, "text/css; charset=utf-8"},
+                        Case{"ads/pages/missing.html", 404, nullptr}, Case{"ads/pages/..%2Fsc.html", 404, nullptr},
+                        Case{"ads/pages/.wall.html", 404, nullptr}, Case{"ads/pages/wall.txt", 404, nullptr}}) {
+    const auto r = client.Get((kBase + c.path).c_str());
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, c.status) << c.path;
+    if (c.type) {
+      EXPECT_EQ(r->get_header_value("Content-Type"), c.type) << c.path;
+    }
+  }
+
+  std::ofstream(dir.path() / "content" / "ads_orders.json") << R"({"ads/init.php": "wall", "resource/story.php": "pomkari"})";
+  EXPECT_EQ(post("ads/init.php", {{"uid", "1", "", ""}}).value("ads_type", ""), "wall");
+  EXPECT_EQ(getJson("resource/story.php"), "[]") << "a list carries no order";
 }
 
 TEST_F(ServerApi, LandingPagesAndTheLineRedirect) {

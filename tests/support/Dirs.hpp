@@ -38,6 +38,8 @@ inline platform::Settings testSettings(const fs::path& root) {
   s.headless = true;
   s.seed = 1;
   s.device.deviceId = "test-device";
+  s.pushAppKey = "00000000-0000-0000-0000-000000000000";
+  s.pushSenderId = "000000000000";
   fs::create_directories(s.documents);
   fs::create_directories(s.temporary);
   return s;

@@ -12,10 +12,6 @@ namespace game {
 
 namespace {
 
-// Panel look of the desktop's stand-in for a web page, opaque as the page would be: cream, a 2-unit sakura stroke,
-// radius 28, its address in night navy.
-constexpr float kWebRadius = 28, kWebStroke = 2, kWebLabelSize = 20;
-
 double numberOr(const json& desc, const char* key, double fallback) {
   auto it = desc.find(key);
   return it != desc.end() && it->is_number() ? it->get<double>() : fallback;
@@ -225,26 +221,16 @@ void remote_popup::addRect(const json& desc) {
 }
 
 void remote_popup::addWeb(const json& desc) {
-  // The desktop has no web view to lay over the game: the page's rectangle shows as a panel
-  // with its address, and a tap opens it in the browser.
-  auto& display = app_.rt.display;
+  // A web view of the page's rectangle (the platform draws it as a panel with the page's host
+  // and address); a tap on it opens the address in the browser.
   const float x = coord(desc, "x", 0), y = coord(desc, "y", 0);
   const float w = coord(desc, "width", app_.config.W), h = coord(desc, "height", app_.config.H);
-  const std::string url = textOr(desc, "url");
-  auto web = display.newGroup(group_.get());
-  auto panel = display.newRoundedRect(web.get(), x, y, w, h, kWebRadius);
-  panel->setFillColor(0xFF, 0xF6, 0xEA);
-  panel->setStrokeColor(0xF6, 0xB8, 0xC8);
-  panel->strokeWidth = kWebStroke;
-  panel->blocksTouches = true;
-  auto label = display.newText(web.get(), url, x, y, kWebLabelSize, false, w - 2 * kWebRadius, platform::Align::Center);
-  label->x = x + w / 2;
-  label->y = y + h / 2;
-  label->setFillColor(0x1E, 0x25, 0x46);
-  held_ += panel->addTapListener([this, url](const platform::TapEvent&) {
+  auto web = app_.rt.webViews.create(group_.get(), x, y, w, h, {"remote_popup", false});
+  web->load(textOr(desc, "url"));
+  held_ += web->addNavigationListener([this](const platform::Navigation& n) {
+    if (n.kind != "link") return;
     app_.sound.play(app_.sound.entry("push"));
-    app_.rt.openURL(url);
-    return true;
+    app_.rt.openURL(n.url);
   });
   webs_.push_back(web);
 }
@@ -336,8 +322,7 @@ void remote_popup::close() {
 }
 
 void remote_popup::closeWebs() {
-  for (auto& w : webs_)
-    if (auto web = w.lock()) web->removeSelf();
+  for (auto& web : webs_) web->remove();
   webs_.clear();
 }
 

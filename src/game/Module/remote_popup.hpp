@@ -13,6 +13,7 @@
 
 #include "platform/Connection.hpp"
 #include "platform/Display.hpp"
+#include "platform/WebView.hpp"
 
 namespace game {
 
@@ -72,7 +73,7 @@ class remote_popup {
   std::size_t turn_ = 0;
   std::function<void()> shown_;
   std::shared_ptr<platform::Group> group_;
-  std::vector<std::weak_ptr<platform::DisplayObject>> webs_;
+  std::vector<std::shared_ptr<platform::WebView>> webs_;
   platform::Connections held_;
   // Guards the callbacks of one popup (downloads, answers) against a later popup.
   std::shared_ptr<int> generation_ = std::make_shared<int>(0);

@@ -1,10 +1,8 @@
 #include "Plugin/ads.hpp"
 
-#include <algorithm>
 #include <set>
 
 #include "App.hpp"
-#include "Module/display.hpp"
 #include "Module/fatal.hpp"
 
 namespace game {
@@ -25,6 +23,10 @@ std::string textOf(const json& e, const char* key) {
 ads::ads(App& app)
     : service{{"banner", "nend"}, {"header", "nend"}, {"footer", "nend"}, {"icon", "nend"}, {"wall", "applipromotion"}},
       failLoads(app.rt.settings().adsFail),
+      chartboost(app, [this](const Event& e) { dispatchEvent(e); }, [this](bool on) { cover(on); }),
+      admob(app, [this](const Event& e) { relayBanner(e); }, [this](bool on) { cover(on); }),
+      webview(app, [this](const Event& e) { dispatchEvent(e); }),
+      vomel(app, [this](const Event& e) { relayHouse(e); }),
       app_(app) {
   const std::string assets = app.config.urlBase + "/assets/";
   native_icon = json::array({{{"id", 20160128}, {"name", "ブリネルの花屋さん"}, {"image", assets + "brinelle_icon.png"}}});
@@ -81,11 +83,19 @@ void ads::adopt(const json& answer) {
   Event report{kHiddenWallEvent, {{"result", wall.is_null() ? json(false) : wall}}};
   if (answer.contains("share")) report.fields["share"] = answer["share"];
   dispatchEvent(report);
-  // The desktop has none of the phone's ad services; each one the routing needs is named.
-  std::set<std::string> services;
+  prepare_self(native_icon);
+  prepare_self(native_chara);
+  // Each adapter the routing needs starts; the web-view ads always do, as the defaults route to them.
+  std::set<std::string> services{"nend"};
   for (const auto& [placement, by] : service) services.insert(by == "applipromotion" ? "nend" : by);
-  for (const std::string& by : services)
-    if (!by.empty()) app_.rt.trace.line("ads start " + by);
+  for (const std::string& by : services) {
+    if (by == "chartboost") chartboost.start(chartboostAppId, chartboostSignature);
+    else if (by == "admob") admob.start(admobAppId, admobPlacements);
+    else if (by == "nend") webview.init(webviewUrls);
+    else if (by == "vomel") vomel.init(houseUrls);
+    else continue;
+    app_.rt.trace.line("ads start " + by);
+  }
   initialised = true;
 }
 
@@ -108,188 +118,109 @@ void ads::show(const std::string& placement, const json& option) {
   pending.erase(placement);
   const json shown = option.is_object() ? option : json::object();
   showing_ads[placement] = shown;
-  const auto routed = service.find(placement);
-  if (routed == service.end() || routed->second.empty()) return;
-  const bool fullScreen = placement == "interstitial" || placement == "rewardedVideo";
+  const std::string by = serviceOf(placement);
+  adAdapter* adapter = adapterFor(by);
+  if (!adapter) return;
   if (failLoads) {
     app_.rt.trace.line("ads failed " + placement);
-    if (fullScreen) dispatchEvent({kFailedEvent});
+    if (placement == "interstitial" || placement == "rewardedVideo") dispatchEvent({kFailedEvent});
     return;
   }
-  if (placement == "rewardedVideo") return playVideo();
-  if (placement == "interstitial") return showInterstitial();
-  showPanel(placement, shown);
-}
-
-std::shared_ptr<platform::Group> ads::panel(const std::string& placement) const {
-  const auto found = panels_.find(placement);
-  return found == panels_.end() ? nullptr : found->second;
-}
-
-void ads::showPanel(const std::string& placement, const json& option) {
-  const auto number = [&](const char* key) {
-    const json v = option.value(key, json());
-    return v.is_number() ? v.get<float>() : 0.f;
-  };
-  const float x = number("x"), y = number("y"), w = number("width"), h = number("height");
-  if (w <= 0 || h <= 0) return;
-  if (auto old = panel(placement)) old->removeSelf();
-  auto& display = app_.rt.display;
-  auto group = display.newGroup(app_.rt.native.layer().get());
-  // Cream fill with a sakura border, as the game's other panels.
-  auto box = display.newRoundedRect(group.get(), x, y, w, h, std::min(16.f, h / 4));
-  box->setFillColor(255, 246, 234);
-  box->setStrokeColor(246, 184, 200);
-  box->strokeWidth = 3;
-  box->value = "ad-panel";
-  box->isHitTestable = false;  // a tap on the stand-in banner leads nowhere; the scene below keeps it
-  auto label = display.newText(group.get(), "広告", 0, 0, std::min(30.f, h / 3), true);
-  label->setFillColor(126, 111, 168);
-  label->x = x + w / 2;
-  label->y = y + h / 2;
-  label->isHitTestable = false;
-  panels_[placement] = group;
-  app_.rt.trace.line("ads panel " + placement);
-}
-
-void ads::showInterstitial() {
-  if (interstitial_) return;
-  auto& display = app_.rt.display;
-  const float W = app_.config.W, H = app_.config.H;
-  hide("interstitial");
-  interstitial_ = display.newGroup(app_.rt.native.layer().get());
-  auto shade = display.newRect(interstitial_.get(), 0, 0, W, H);
-  shade->setFillColor(30, 37, 70);
-  shade->isHitTestable = true;
-  shade->blocksTouches = true;
-  auto card = display.newRoundedRect(interstitial_.get(), 60, H / 2 - 300, W - 120, 600, 24);
-  card->setFillColor(255, 246, 234);
-  card->setStrokeColor(246, 184, 200);
-  card->strokeWidth = 4;
-  auto label = display.newText(interstitial_.get(), "広告", 0, 0, 48, true);
-  label->setFillColor(126, 111, 168);
-  label->x = W / 2;
-  label->y = H / 2;
-  auto button = display.newRoundedRect(interstitial_.get(), W - 130, 50, 80, 80, 40);
-  button->setFillColor(232, 87, 110);
-  button->value = "ad-close";
-  auto cross = display.newText(interstitial_.get(), "×", 0, 0, 44, true);
-  cross->x = W - 90;
-  cross->y = 90;
-  cross->isHitTestable = false;
-  interstitialHeld_ += button->addTapListener([this](const platform::TapEvent&) {
-    closeInterstitial();
-    return true;
-  });
-  app_.rt.trace.line("ads interstitial");
-}
-
-void ads::closeInterstitial() {
-  if (!interstitial_) return;
-  takeDown(interstitial_, interstitialHeld_, "interstitial");
-  display("interstitial");
-  dispatchEvent({kClosedEvent});
-}
-
-void ads::playVideo() {
-  if (video_) return;
-  auto& display = app_.rt.display;
-  const float W = app_.config.W, H = app_.config.H;
-  watched_ = false;
-  video_ = display.newGroup(app_.rt.native.layer().get());
-  auto shade = display.newRect(video_.get(), 0, 0, W, H);
-  // Opaque: nothing of the scene shows through while the video plays.
-  shade->setFillColor(30, 37, 70);
-  shade->isHitTestable = true;
-  shade->blocksTouches = true;
-  // The maker's sister app, as the cross-promotion list names it.
-  const json entry = native_chara.is_array() && !native_chara.empty() && native_chara[0].is_object() ? native_chara[0]
-                                                                                                      : json::object();
-  if (const std::string image = entry.value("image", std::string()); !image.empty()) {
-    auto chara = newImage(app_, video_.get(), image);
-    chara->x = W / 2;
-    chara->y = H / 2 - 120;
+  if (by == "vomel" && placement == "interstitial") {
+    houseDelay_[placement] = app_.rt.timers.performWithDelay(
+        kHouseInterstitialMs, [this, shown](const platform::Timers::Fired&) { vomel.show("interstitial", shown); });
+    return;
   }
-  if (const std::string title = entry.value("name", std::string()); !title.empty()) {
-    auto name = display.newText(video_.get(), title, 0, 0, 36, true);
-    name->x = W / 2;
-    name->y = H / 2 + 150;
+  adapter->show(placement, shown);
+}
+
+const std::shared_ptr<platform::Group>& ads::interstitialCard() const {
+  return chartboost.interstitialCard() ? chartboost.interstitialCard() : admob.interstitialCard();
+}
+
+std::string ads::serviceOf(const std::string& placement) const {
+  const auto routed = service.find(placement);
+  return routed == service.end() ? std::string() : routed->second;
+}
+
+adAdapter* ads::adapterFor(const std::string& by) {
+  if (by == "chartboost") return &chartboost;
+  if (by == "admob") return &admob;
+  if (by == "nend" || by == "applipromotion") return &webview;
+  if (by == "vomel") return &vomel;
+  return nullptr;
+}
+
+void ads::cover(bool on) {
+  if (on) hide("interstitial");
+  else display("interstitial");
+}
+
+void ads::relayBanner(const Event& e) {
+  if (e.name == "adsRequest" && e.text("phase") == "shown" && e["isError"] != true &&
+      app_.rt.device().platformName == "iPhone OS") {
+    hide("interstitial");
+    admobCover_ = app_.rt.timers.performWithDelay(kAdmobCoverMs,
+                                                  [this](const platform::Timers::Fired&) { display("interstitial"); });
   }
-  auto label = display.newText(video_.get(), "PR", 0, 0, 26, true);
-  label->x = 60;
-  label->y = 60;
-  auto count = display.newText(video_.get(), "", 0, 0, 30, true);
-  count->x = W / 2;
-  count->y = H - 260;
-  auto button = display.newRoundedRect(video_.get(), W / 2 - 160, H - 200, 320, 90, 45);
-  button->setFillColor(232, 106, 140);
-  button->value = "video-close";
-  auto buttonText = display.newText(video_.get(), "とじる", 0, 0, 32, true);
-  buttonText->x = W / 2;
-  buttonText->y = H - 155;
-  buttonText->isHitTestable = false;
-  videoHeld_ += button->addTapListener([this](const platform::TapEvent&) {
-    closeVideo();
-    return true;
-  });
-  const int seconds = static_cast<int>(kVideoMs) / 1000;
-  count->setText("動画の再生中… あと" + std::to_string(seconds) + "秒");
-  app_.rt.trace.line("ads video rewardedVideo");
-  videoHeld_ += app_.rt.timers.performWithDelay(
-      1000,
-      [this, count](const platform::Timers::Fired& f) {
-        const int left = seconds - f.count;
-        if (left > 0) return count->setText("動画の再生中… あと" + std::to_string(left) + "秒");
-        watched_ = true;
-        count->setText("再生が終わりました。報酬を受け取れます");
-      },
-      seconds);
+  dispatchEvent(e);
 }
 
-void ads::closeVideo() {
-  if (!video_) return;
-  takeDown(video_, videoHeld_, "rewardedVideo");
-  if (watched_) dispatchEvent({kRewardEvent});
-  dispatchEvent({kClosedEvent});
-}
-
-void ads::takeDown(std::shared_ptr<platform::Group>& card, platform::Connections& held, const std::string& placement) {
-  held.clear();
-  card->removeSelf();
-  card.reset();
-  showing_ads.erase(placement);
+void ads::relayHouse(const Event& e) {
+  dispatchEvent(e);
+  if (e.name == "pomkari") return;
+  if (e.text("phase") == "showed") {
+    hide(e.name);
+  } else if (e.text("phase") == "closed") {
+    display(e.name);
+    showing_ads.erase(e.name);
+  }
 }
 
 void ads::remove(const std::string& placement, const json&) {
   if (placement.empty()) fatal("Fatal error : not found type");
   pending.erase(placement);
-  if (auto shown = panel(placement)) {
-    shown->removeSelf();
-    panels_.erase(placement);
-  }
+  houseDelay_.erase(placement);
+  if (adAdapter* adapter = adapterFor(serviceOf(placement))) adapter->remove(placement);
   showing_ads.erase(placement);
 }
 
 void ads::prepare(const std::string& placement) {
   if (placement.empty()) fatal("Fatal error : not found type");
   app_.rt.trace.line("ads prepare " + placement);
+  const std::string by = serviceOf(placement);
+  // The house ads and the wall network load nothing ahead.
+  if (by == "vomel" || by == "applipromotion") return;
+  if (adAdapter* adapter = adapterFor(by)) adapter->prepare(placement);
+}
+
+void ads::unreveal(const std::string& placement) {
+  if (adAdapter* adapter = adapterFor(serviceOf(placement))) adapter->unreveal(placement);
+}
+
+void ads::reveal(const std::string& placement) {
+  if (adAdapter* adapter = adapterFor(serviceOf(placement))) adapter->reveal(placement);
 }
 
 void ads::hide(const std::string& except) {
   for (const auto& [placement, option] : showing_ads) {
     if (placement == except) continue;
     hidden[placement] = option;
-    if (auto shown = panel(placement)) shown->isVisible = false;
+    unreveal(placement);
   }
 }
 
 void ads::display(const std::string& except) {
   for (const auto& [placement, option] : hidden)
-    if (placement != except && placement != "rewardedVideo")
-      if (auto shown = panel(placement)) shown->isVisible = true;
+    if (placement != except && placement != "rewardedVideo") reveal(placement);
   hidden.clear();
 }
 
-void ads::destroy() { hidden.clear(); }
+void ads::destroy() {
+  vomel.takeAway();
+  hidden.clear();
+}
+
+void ads::prepare_self(const json& list) { vomel.prepareList(list); }
 
 }  // namespace game
