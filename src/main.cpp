@@ -160,7 +160,7 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
   if (!playScript(driver, s)) return 1;
   if (s.autoplay) {
     game::Autoplay bot(app, headless, *s.autoplay ^ kAutoplayStream);
-    const auto report = bot.run(s.autoplayStage);
+    const auto report = bot.run(s.autoplayStage, s.autoplayLaps.value_or(2));
     std::cout << game::Autoplay::summary(report) << std::flush;
     return report.stuck.empty() ? 0 : 1;
   }

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -15,7 +16,6 @@ namespace platform {
 
 namespace {
 std::atomic<std::uint64_t> nextPictureId{1};
-constexpr std::size_t kPictureBudget = 16u << 20;
 
 Point referenceOf(const Bounds& b, ReferencePoint where) {
   if (b.empty()) return {0, 0};
@@ -262,7 +262,10 @@ std::shared_ptr<Spinner> Display::newSpinner(Group* parent, float left, float to
 std::shared_ptr<Picture> Display::loadPicture(const std::filesystem::path& file) {
   const std::string key = file.string();
   auto it = pictures_.find(key);
-  if (it != pictures_.end()) return it->second;
+  if (it != pictures_.end()) {
+    it->second.used = ++pictureLoads_;
+    return it->second.picture;
+  }
   SDL_Surface* loaded = IMG_Load(key.c_str());
   if (!loaded) {
     log_.line("image not found: " + key);
@@ -276,7 +279,7 @@ std::shared_ptr<Picture> Display::loadPicture(const std::filesystem::path& file)
     return nullptr;
   }
   auto pic = std::make_shared<Picture>(s);
-  pictures_[key] = pic;
+  pictures_[key] = {pic, ++pictureLoads_};
   pictureBytes_ += static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
   if (pictureBytes_ > kPictureBudget) trimPictures();
   return pic;
@@ -285,20 +288,21 @@ std::shared_ptr<Picture> Display::loadPicture(const std::filesystem::path& file)
 void Display::forgetPicture(const std::filesystem::path& file) {
   auto it = pictures_.find(file.string());
   if (it == pictures_.end()) return;
-  SDL_Surface* s = it->second->surface();
+  SDL_Surface* s = it->second.picture->surface();
   pictureBytes_ -= static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
   pictures_.erase(it);
 }
 
 void Display::trimPictures() {
-  for (auto it = pictures_.begin(); it != pictures_.end() && pictureBytes_ > kPictureBudget / 2;) {
-    if (it->second.use_count() == 1) {
-      SDL_Surface* s = it->second->surface();
-      pictureBytes_ -= static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
-      it = pictures_.erase(it);
-    } else {
-      ++it;
-    }
+  std::vector<std::map<std::string, Cached>::iterator> unused;
+  for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
+    if (it->second.picture.use_count() == 1) unused.push_back(it);
+  std::sort(unused.begin(), unused.end(), [](const auto& a, const auto& b) { return a->second.used < b->second.used; });
+  for (const auto& it : unused) {
+    if (pictureBytes_ <= kPictureBudget / 2) break;
+    SDL_Surface* s = it->second.picture->surface();
+    pictureBytes_ -= static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h);
+    pictures_.erase(it);
   }
 }
 

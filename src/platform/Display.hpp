@@ -288,6 +288,8 @@ class Display {
                                 bool bold = false, float wrapWidth = 0, Align align = Align::Left);
   std::shared_ptr<Spinner> newSpinner(Group* parent, float left, float top, float w, float h);
 
+  // The decoded pictures kept for loading again, in bytes.
+  static constexpr std::size_t kPictureBudget = 16u << 20;
   std::shared_ptr<Picture> loadPicture(const std::filesystem::path& file);
   // Drops the kept picture of a file that has been written anew, so that the next picture made
   // from it reads the new content; pictures already shown keep the old one.
@@ -300,6 +302,8 @@ class Display {
  private:
   template <class T>
   std::shared_ptr<T> place(Group* parent, std::shared_ptr<T> obj, float left, float top);
+  // Past the budget, drops the pictures no object shows, least recently loaded first, down to
+  // half of it: what a screen keeps loading again stays.
   void trimPictures();
 
   Fonts& fonts_;
@@ -307,7 +311,12 @@ class Display {
   float width_, height_;
   std::shared_ptr<Group> stage_;
   WeakObject focus_;
-  std::map<std::string, std::shared_ptr<Picture>> pictures_;
+  struct Cached {
+    std::shared_ptr<Picture> picture;
+    std::uint64_t used = 0;  // the count of loads at its last load
+  };
+  std::map<std::string, Cached> pictures_;
+  std::uint64_t pictureLoads_ = 0;
   std::size_t pictureBytes_ = 0;
 };
 

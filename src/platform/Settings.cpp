@@ -173,8 +173,8 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
       s.adsFail = true;
     } else if (a == "--seconds" || a == "--seed" || a == "--clock" || a == "--script" || a == "--screenshot" ||
                a == "--documents" || a == "--temporary" || a == "--resources" || a == "--server" || a == "--settings" ||
-               a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage" || a == "--notify" ||
-               a == "--link-socket") {
+               a == "--monkey" || a == "--monkey-faults" || a == "--autoplay" || a == "--autoplay-stage" ||
+               a == "--autoplay-laps" || a == "--notify" || a == "--link-socket") {
       auto v = next();
       if (!v) return a + " needs a value";
       try {
@@ -204,12 +204,14 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
           const long actions = std::stol(*v, &used);
           if (used != v->size() || actions < 0) throw std::invalid_argument(*v);
           s.monkey = actions;
-        } else if (a == "--autoplay" || a == "--autoplay-stage") {
+        } else if (a == "--autoplay" || a == "--autoplay-stage" || a == "--autoplay-laps") {
           std::size_t used = 0;
           const auto n = std::stoull(*v, &used);
           if (used != v->size()) throw std::invalid_argument(*v);
           if (a == "--autoplay") s.autoplay = n;
-          else s.autoplayStage = static_cast<int>(n);
+          else if (a == "--autoplay-stage") s.autoplayStage = static_cast<int>(n);
+          else if (n < 1 || n > 100) return a + ": not from 1 to 100: " + *v;
+          else s.autoplayLaps = static_cast<int>(n);
         }
       } catch (const std::exception&) {
         return a + ": not a number: " + *v;
@@ -239,6 +241,7 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
   if (!s.headless && s.autoplay) return "--autoplay needs --headless";
   if (s.autoplay && (s.monkey || !s.script.empty())) return "--autoplay goes with neither --monkey nor --script";
   if (s.autoplayStage && !s.autoplay) return "--autoplay-stage needs --autoplay";
+  if (s.autoplayLaps && !s.autoplay) return "--autoplay-laps needs --autoplay";
   // One seed names a bot's whole run: the game's draws follow it too unless --seed says otherwise.
   if (s.autoplay && !s.seed) s.seed = s.autoplay;
   return std::nullopt;
@@ -264,6 +267,7 @@ std::string optionsHelp() {
          "                          refused, held past the time-out, cut, or answered empty\n"
          "  --autoplay SEED         headless: a bot plays the whole game, its choices drawn from SEED\n"
          "  --autoplay-stage N      with --autoplay: stop once stage N is reached\n"
+         "  --autoplay-laps N       with --autoplay: play N laps (1 to 100, default 2)\n"
          "  --ads-fail              headless: every ad fails to load\n"
          "  --notify NAME           show the kept reminder NAME on the desktop and quit (its timer runs this)\n"
          "  --link-socket PATH      listen there for links from other starts of the game (headless:\n"
@@ -277,8 +281,8 @@ std::string usage() {
          "               [--seconds S] [--script FILE] [--trace]\n"
          "               [--documents DIR] [--temporary DIR] [--resources DIR] [--server URL]\n"
          "               [--settings FILE] [--debug] [--first-frame-exit] [--monkey N]\n"
-         "               [--autoplay SEED [--autoplay-stage N]] [--ads-fail]\n"
-         "               [--link-socket PATH] [solvane:LINK]\n"
+         "               [--autoplay SEED [--autoplay-stage N] [--autoplay-laps N]]\n"
+         "               [--ads-fail] [--link-socket PATH] [solvane:LINK]\n"
          "       solvane --notify NAME [--documents DIR]\n";
 }
 

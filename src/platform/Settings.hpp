@@ -47,6 +47,7 @@ struct Settings {
   double monkeyFaults = 0.1;    // with --monkey: the share of server requests that fail on purpose
   std::optional<std::uint64_t> autoplay;  // headless: the bot plays, its choices drawn from this seed
   std::optional<int> autoplayStage;       // the bot stops once this stage is reached
+  std::optional<int> autoplayLaps;        // the bot stops once this many laps have ended
   // The host of the web-view ad network's wall pages ("ads_wall_host"), shown only while the
   // player is inside the wall; none by default.
   std::string adsWallHost;

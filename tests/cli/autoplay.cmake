@@ -1,11 +1,13 @@
-# The bot over fresh directories. With STAGE it plays one seed until that stage and must get there
-# without a surprise, through the server calls a first start and the readings make; with
-# UNREACHABLE it talks to a server that is not there and must report itself stuck at the start.
+# The bot over fresh directories. With STAGE it plays one seed until that stage, with LAPS that many
+# laps, and must get there without a surprise, through the server calls a first start and the
+# readings make; with UNREACHABLE it talks to a server that is not there and must report itself
+# stuck at the start.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/docs ${WORK}/tmp)
 set(args --headless --autoplay ${SEED} --clock 1790000000 --documents ${WORK}/docs --temporary ${WORK}/tmp)
 # Options that do not go together are refused before anything starts.
-foreach(bad "--autoplay;1" "--headless;--autoplay;x" "--headless;--autoplay;1;--monkey;5" "--headless;--autoplay-stage;3")
+foreach(bad "--autoplay;1" "--headless;--autoplay;x" "--headless;--autoplay;1;--monkey;5" "--headless;--autoplay-stage;3"
+            "--headless;--autoplay-laps;1" "--headless;--autoplay;1;--autoplay-laps;0")
   execute_process(COMMAND ${SOLVANE} ${bad} --documents ${WORK}/docs --temporary ${WORK}/tmp
                   RESULT_VARIABLE badrc OUTPUT_QUIET ERROR_VARIABLE baderr)
   if(NOT badrc EQUAL 2 OR NOT baderr MATCHES "autoplay")
@@ -14,8 +16,10 @@ foreach(bad "--autoplay;1" "--headless;--autoplay;x" "--headless;--autoplay;1;--
 endforeach()
 if(DEFINED UNREACHABLE)
   list(APPEND args --server http://127.0.0.1:9/)
+elseif(DEFINED LAPS)
+  list(APPEND args --autoplay-laps ${LAPS})
 else()
-  list(APPEND args --autoplay-stage ${STAGE})
+  list(APPEND args --autoplay-stage ${STAGE} --autoplay-laps 1)
 endif()
 execute_process(COMMAND ${SOLVANE} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 
@@ -39,10 +43,22 @@ endif()
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "solvane exited ${rc}: ${err}\n${out}")
 endif()
-foreach(expected "autoplay stage ${STAGE}\n" "/user/register.php 1\n" "/user/set_story.php " "autoplay day 1 charm ")
-  string(FIND "${out}" "${expected}" at)
+# Past stage 4 the lap's re-reading from the album has been read.
+set(expected "/user/register.php 1\n" "/user/set_story.php " "autoplay lap 1 day 1 charm " "autoplay lap 1 rereads 1\n")
+if(DEFINED LAPS)
+  # The first lap aims at the SUPER HAPPY END; once it is reached, a lap reads the HAPPY END's stage.
+  list(APPEND expected "autoplay laps-ended ${LAPS}\n" "autoplay lap 1 ending SUPER HAPPY END\n"
+       "autoplay lap 1 real-s " "autoplay lap 1 lines/real-s ")
+  if(LAPS GREATER 1)
+    list(APPEND expected "autoplay lap 2 ending HAPPY END\n")
+  endif()
+else()
+  list(APPEND expected "autoplay stage ${STAGE}\n" "autoplay laps-ended 0\n")
+endif()
+foreach(want ${expected})
+  string(FIND "${out}" "${want}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "the summary lacks ${expected}:\n${out}")
+    message(FATAL_ERROR "the summary lacks ${want}:\n${out}")
   endif()
 endforeach()
 foreach(unwanted "autoplay unexpected" "autoplay stuck")
@@ -52,11 +68,17 @@ foreach(unwanted "autoplay unexpected" "autoplay stuck")
   endif()
 endforeach()
 # Lines were read and the record kept what was reached.
-string(REGEX MATCH "autoplay lines ([0-9]+)" _ "${out}")
+string(REGEX MATCH "autoplay lap 1 lines ([0-9]+)" _ "${out}")
 if(NOT CMAKE_MATCH_1 GREATER 100)
   message(FATAL_ERROR "too few lines shown:\n${out}")
 endif()
 file(READ ${WORK}/docs/playerInfo.txt record)
-if(NOT record MATCHES "\"storyPhase\":${STAGE}[,}]")
+if(DEFINED LAPS)
+  math(EXPR lap "${LAPS} + 1")
+  if(NOT record MATCHES "\"lap\":${lap}[,}]" OR NOT record MATCHES "\"super_happy_end\":1[,}]"
+     OR NOT record MATCHES "\"storyPhase\":1[,}]")
+    message(FATAL_ERROR "the saved record is not at the start of lap ${lap} after the SUPER HAPPY END: ${record}")
+  endif()
+elseif(NOT record MATCHES "\"storyPhase\":${STAGE}[,}]")
   message(FATAL_ERROR "the saved record is not at stage ${STAGE}: ${record}")
 endif()

@@ -347,10 +347,10 @@ TEST_F(ReadingComfortsTest, AutoAdvanceWaitsLongerForLongerLines) {
 TEST_F(ReadingComfortsTest, SkipRunsOverLinesReadBeforeAndStopsAtAnUnreadOne) {
   story(6);
   run("repeat 2\n  tapvalue? popup\n  tapvalue next\n  wait 50\nend");  // lines 1–3 shown
-  EXPECT_NE(readFile().find("103"), std::string::npos);
-  EXPECT_EQ(readFile().find("104"), std::string::npos);
   app->sceneFlow.changeScene("Controller.album", {0, {{"type", "story"}}});
   clock.advance(500);
+  EXPECT_NE(readFile().find("103"), std::string::npos);
+  EXPECT_EQ(readFile().find("104"), std::string::npos);
   enter({{"play", true}, {"id", 3}, {"epilogue", false}});
   run("key s\nwait 1000");
   EXPECT_EQ(lineOnScreen(), 4);  // the first line not read before
@@ -385,7 +385,22 @@ TEST_F(ReadingComfortsTest, ADamagedReadLinesFileIsKeptAsideAndNothingCountsAsRe
   run("key s\nwait 1000");
   EXPECT_EQ(lineOnScreen(), 2);
   EXPECT_TRUE(std::filesystem::exists(documents() / "read_lines.json.bad"));
+  run("suspend");
   EXPECT_EQ(json::parse(readFile())["rows"], json::array({101, 102}));
+}
+
+// The file is rewritten whole, so not at every line: what was read is written when the game goes
+// to the background (where it may be ended) and when the reading is left.
+TEST_F(ReadingComfortsTest, TheLinesReadAreWrittenInTheBackgroundAndOnLeavingNotPerLine) {
+  story(5);
+  run("repeat 2\n  tapvalue? popup\n  tapvalue next\n  wait 50\nend");
+  EXPECT_FALSE(std::filesystem::exists(documents() / "read_lines.json"));
+  run("suspend");
+  EXPECT_EQ(json::parse(readFile())["rows"], json::array({101, 102, 103}));
+  run("resume\ntapvalue? popup\ntapvalue next\nwait 50");
+  app->sceneFlow.changeScene("Controller.album", {0, {{"type", "story"}}});
+  clock.advance(500);
+  EXPECT_EQ(json::parse(readFile())["rows"], json::array({101, 102, 103, 104}));
 }
 
 TEST_F(ReadingComfortsTest, TheSettingsStepTheVolumesLiveAndKeepThemInTheirFile) {

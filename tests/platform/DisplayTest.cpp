@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform/Painter.hpp"
 #include "support/Fixture.hpp"
 
 using namespace platform;
@@ -184,4 +185,26 @@ TEST_F(DisplayTest, ACaptureCutToTheScreenIsReadAnewWhenSavedAgain) {
   EXPECT_NE(second, first);
   EXPECT_TRUE(white(pixel(second, 125, 125)));
   EXPECT_TRUE(red(pixel(second, 400, 125)));
+}
+
+// Past the budget the kept pictures that nothing shows go least recently loaded first, so the one
+// a screen keeps loading again (a portrait on every line) is not decoded anew each time.
+TEST_F(DisplayTest, PastTheBudgetTheLeastRecentlyLoadedPicturesGoFirst) {
+  // Each 2048 × 2048 picture decodes to 16 MiB: the fifth passes the budget of four.
+  const int side = 2048;
+  ASSERT_EQ(4u * side * side * 4, Display::kPictureBudget);
+  SDL_Surface* plain = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_TRUE(plain);
+  for (const char* name : {"a", "b", "c", "d", "e"})
+    ASSERT_TRUE(savePicture(plain, dir.path() / (std::string(name) + ".png")));
+  SDL_FreeSurface(plain);
+  const auto load = [&](const char* name) { return rt.display.loadPicture(dir.path() / (std::string(name) + ".png")); };
+  const std::weak_ptr<Picture> a = load("a");
+  const std::weak_ptr<Picture> b = load("b");
+  load("c");
+  load("d");
+  EXPECT_EQ(load("a"), a.lock()) << "kept while within the budget";
+  load("e");  // past it: trimmed to half, the oldest loads first
+  EXPECT_FALSE(a.expired()) << "loaded last before the trim";
+  EXPECT_TRUE(b.expired());
 }

@@ -62,6 +62,29 @@ TEST_F(RuntimeTest, SystemEventsComeOncePerChangeAndOnlySuspensionStopsTheClock)
                                             SystemEvent::Resume}));
 }
 
+// Headless, a real answer in flight holds the virtual clock to the wall clock while the game
+// runs; in the background nothing is delivered, so a day away passes without waiting for it.
+TEST_F(RuntimeTest, InTheBackgroundTheHeadlessClockDoesNotWaitForAnAnswer) {
+  struct Slow : HttpTransport {
+    int waits = 0;
+    HttpHandle send(HttpRequest, HttpCallback) override { return 1; }
+    void cancel(HttpHandle) override {}
+    void pump(double) override {}
+    std::size_t inFlight() const override { return 1; }
+    bool realTime() const override { return true; }
+    void wait(int) override { ++waits; }
+  };
+  auto transport = std::make_unique<Slow>();
+  Slow& slow = *transport;
+  rt.setHttp(std::move(transport));
+  rt.suspend();
+  clock.advance(24.0 * 60 * 60 * 1000);
+  EXPECT_EQ(slow.waits, 0);
+  rt.resume();
+  clock.advance(100);
+  EXPECT_GT(slow.waits, 0) << "awake, it keeps pace with the answer";
+}
+
 // The window's remembered size goes into the settings file beside what the player wrote there,
 // and comes back only as two positive whole numbers.
 TEST_F(RuntimeTest, TheSettingsFileRemembersTheWindowSizeAndKeepsTheRest) {

@@ -50,6 +50,10 @@ void screen::enter(Visit& v, const json& params) {
   view_.onWritten = [this](int k) { onWritten(k); };
   comforts_.advance.disconnect();
   v.onKey([this](const std::string& key) { return onKey(key); });
+  // A game in the background may be ended there: the lines read so far are kept first.
+  v.onSystem([this](platform::SystemEvent e) {
+    if (e == platform::SystemEvent::Suspend) readLines_.save();
+  });
   v.onWheel([this](float dy) { return onWheel(dy); });
   app_.story_model.init();
   app_.still_model.init();
@@ -84,6 +88,7 @@ void screen::leave() {
   backlogView_.hide();
   settingsView_.hide();
   comforts_.advance.disconnect();
+  readLines_.save();
   view_.destroy();
   mission_.reset();
   entries_.reset();

@@ -33,8 +33,12 @@ bool read_lines_model::read(long long rowId) {
 
 void read_lines_model::mark(long long rowId) {
   load();
-  if (!rows_.insert(rowId).second) return;
-  lib_.writeText(kFile, nlohmann::json{{"rows", rows_}}.dump());
+  if (rows_.insert(rowId).second) changed_ = true;
+}
+
+void read_lines_model::save() {
+  if (!changed_) return;
+  if (lib_.writeText(kFile, nlohmann::json{{"rows", rows_}}.dump()) == 0) changed_ = false;
 }
 
 }  // namespace game

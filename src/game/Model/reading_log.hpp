@@ -30,14 +30,17 @@ class read_lines_model {
   static constexpr const char* kFile = "read_lines.json";
   explicit read_lines_model(library& lib) : lib_(lib) {}
   bool read(long long rowId);
-  // Remembers a row as read, saving the file when it was not yet.
+  // Remembers a row as read; `save` writes what was added. The file is rewritten whole, so it is
+  // saved when a reading is left or the game goes to the background, not at every line.
   void mark(long long rowId);
+  void save();
 
  private:
   // Reads the file once; a damaged one is kept aside and the reader starts from nothing read.
   void load();
   library& lib_;
   bool loaded_ = false;
+  bool changed_ = false;  // rows marked since the last save
   std::set<long long> rows_;
 };
 

@@ -1,6 +1,7 @@
 #include "Module/autoplay.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "App.hpp"
 #include "Controller/scenes.hpp"
+#include "Controller/ticket.hpp"
 #include "platform/Runtime.hpp"
 
 namespace game {
@@ -16,7 +18,10 @@ namespace game {
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 60;
-constexpr double kDayMs = 24.0 * 60 * 60 * 1000;
+constexpr double kHourMs = 60.0 * 60 * 1000;
+constexpr double kDayMs = 24 * kHourMs;
+// Out of candies, the share of times it puts the game away until tomorrow instead of a video.
+constexpr double kSleepShare = 0.3;
 // The video card pays once it has counted down its 5 s.
 constexpr double kVideoMs = 5600;
 // Icons collected in one tap-game visit before going home to see what the mission says.
@@ -39,11 +44,11 @@ bool iconKey(const std::string& value) {
 
 }  // namespace
 
-// Reads the trace as it is written, counting the server calls ("http METHOD PATH STATUS") by
-// path, and passes it on when the trace was asked for.
+// Reads the trace as it is written, counting the server calls ("http METHOD PATH STATUS") of the
+// lap under way by path, and passes it on when the trace was asked for.
 class Autoplay::CallCounter : public std::streambuf {
  public:
-  CallCounter(std::map<std::string, long>& calls, bool forward) : calls_(calls), forward_(forward) {}
+  CallCounter(Autoplay& bot, bool forward) : bot_(bot), forward_(forward) {}
   bool forwards() const { return forward_; }
 
  protected:
@@ -52,7 +57,7 @@ class Autoplay::CallCounter : public std::streambuf {
     if (c == '\n') {
       std::istringstream words(line_);
       std::string kind, method, path;
-      if (words >> kind >> method >> path && kind == "http") ++calls_[path];
+      if (words >> kind >> method >> path && kind == "http") ++bot_.lap_->calls[path];
       if (forward_) std::cout << line_ << '\n';
       line_.clear();
     } else {
@@ -66,16 +71,17 @@ class Autoplay::CallCounter : public std::streambuf {
   }
 
  private:
-  std::map<std::string, long>& calls_;
+  Autoplay& bot_;
   bool forward_;
   std::string line_;
 };
 
 Autoplay::Autoplay(App& app, platform::ScriptHost& host, std::uint64_t seed)
-    : app_(app), host_(host), random_(seed), counter_(std::make_unique<CallCounter>(report_.calls, app.rt.trace.enabled())) {
+    : app_(app), host_(host), random_(seed), counter_(std::make_unique<CallCounter>(*this, app.rt.trace.enabled())) {
+  beginLap();
   traceOut_ = std::make_unique<std::ostream>(counter_.get());
   app_.rt.trace.enable(*traceOut_);
-  frames_ = app_.rt.addFrameListener([this](double) { ++report_.frames; });
+  frames_ = app_.rt.addFrameListener([this](double) { ++lap_->frames; });
 }
 
 Autoplay::~Autoplay() {
@@ -90,7 +96,7 @@ bool Autoplay::shows(const std::string& value) const {
   return std::any_of(found.begin(), found.end(), [&](const auto& c) { return c.first->value == value; });
 }
 
-bool Autoplay::tap(const std::string& value) {
+std::vector<Autoplay::Control> Autoplay::tappable(const std::string& value) const {
   // Only a control that a touch at its middle would reach first counts: one covered by a card,
   // or left hit-testable under another, is not what a player could tap.
   const auto first = [&](float x, float y) -> platform::ObjectPtr {
@@ -101,21 +107,35 @@ bool Autoplay::tap(const std::string& value) {
     }
     return nullptr;
   };
-  const std::pair<platform::ObjectPtr, platform::Bounds>* best = nullptr;
-  std::pair<float, float> at;
-  for (const auto& c : platform::reachableControls(app_.rt)) {
-    if (c.first->value != value) continue;
-    const float x = (c.second.xMin + c.second.xMax) / 2, y = (c.second.yMin + c.second.yMax) / 2;
-    // The home's story button stands above the tab bar's story tab: the highest one is meant.
-    // Of others the last found, which lies on top (the recovery popup's last candy moves most).
-    if (first(x, y) == c.first && (!best || value != "story" || c.second.yMin < best->second.yMin)) {
-      best = &c;
-      at = {x, y};
-    }
-  }
-  if (!best) return false;
-  app_.rt.pointerDown(at.first, at.second);
-  app_.rt.pointerUp(at.first, at.second);
+  std::vector<Control> found;
+  for (const auto& c : platform::reachableControls(app_.rt))
+    if (c.first->value == value &&
+        first((c.second.xMin + c.second.xMax) / 2, (c.second.yMin + c.second.yMax) / 2) == c.first)
+      found.push_back(c);
+  return found;
+}
+
+void Autoplay::touch(const Control& control) {
+  const float x = (control.second.xMin + control.second.xMax) / 2, y = (control.second.yMin + control.second.yMax) / 2;
+  app_.rt.pointerDown(x, y);
+  app_.rt.pointerUp(x, y);
+}
+
+bool Autoplay::tap(const std::string& value, Pick pick) {
+  const auto found = tappable(value);
+  if (found.empty()) return false;
+  const auto higher = [](const Control& a, const Control& b) { return a.second.yMin < b.second.yMin; };
+  // Of several, the last found lies on top (the recovery popup's last candy moves most).
+  if (pick == Pick::Top) touch(found.back());
+  else if (pick == Pick::Highest) touch(*std::min_element(found.begin(), found.end(), higher));
+  else touch(*std::max_element(found.begin(), found.end(), higher));
+  return true;
+}
+
+bool Autoplay::tapAny(const std::string& value) {
+  const auto found = tappable(value);
+  if (found.empty()) return false;
+  touch(found[static_cast<std::size_t>(random_.range(0, static_cast<long long>(found.size()) - 1))]);
   return true;
 }
 
@@ -136,25 +156,26 @@ std::string Autoplay::onScreen() const {
   return out;
 }
 
-Autoplay::Report Autoplay::run(std::optional<int> untilStage) {
+Autoplay::Report Autoplay::run(std::optional<int> untilStage, int laps) {
   using Place = std::tuple<double, double, double, double, long, std::string>;
   const auto place = [&] {
-    return Place{num("storyPhase"), num("shortStory"), num("tutorial"), num("strength") + num("ticket"), report_.lines,
+    return Place{num("storyPhase"), num("shortStory"), num("tutorial"), num("strength") + num("ticket"), lap_->lines,
                  app_.rt.scenes.currentName() + "|" + app_.rt.scenes.overlayName()};
   };
   Place last = place();
   double movedAt = 0;
-  std::size_t day = 0;
   // The points as they stood before the lap's end starts the record afresh.
   Day latest{num("strength"), num("love_point")};
   while (!app_.rt.exitRequested()) {
     if (!lapClosed_) latest = {num("strength"), num("love_point")};
     act();
     report_.stage = std::max(report_.stage, static_cast<int>(num("storyPhase")));
-    for (; elapsed_ >= static_cast<double>(day + 1) * kDayMs; ++day) report_.days.push_back(latest);
+    while (elapsed_ - lapBegan_ >= static_cast<double>(lap_->days.size() + 1) * kDayMs) lap_->days.push_back(latest);
     if (lapClosed_ && app_.rt.scenes.currentName() == scenes::play) {
-      report_.lapEnded = true;
-      break;
+      lap_->ended = true;
+      closeLap(latest);
+      if (static_cast<int>(report_.laps.size()) >= laps) return report_;
+      beginLap();
     }
     if (untilStage && num("storyPhase") >= *untilStage) break;
     const Place now = place();
@@ -168,9 +189,26 @@ Autoplay::Report Autoplay::run(std::optional<int> untilStage) {
       break;
     }
   }
-  report_.days.push_back(lapClosed_ ? latest : Day{num("strength"), num("love_point")});
-  report_.virtualMs = elapsed_;
+  closeLap({num("strength"), num("love_point")});
   return report_;
+}
+
+void Autoplay::beginLap() {
+  report_.laps.emplace_back();
+  lap_ = &report_.laps.back();
+  lapBegan_ = elapsed_;
+  realBegan_ = std::chrono::steady_clock::now();
+  lapClosed_ = false;
+  needCharm_ = 0;
+  // Once a lap a short story of a finished stage is read again, early on (from stage 2, 3 or 4).
+  rereadStage_ = static_cast<int>(random_.range(2, 4));
+  rereadAsked_ = rereadDone_ = false;
+}
+
+void Autoplay::closeLap(const Day& last) {
+  lap_->days.push_back(last);
+  lap_->virtualMs = elapsed_ - lapBegan_;
+  lap_->realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - realBegan_).count();
 }
 
 void Autoplay::act() {
@@ -186,6 +224,7 @@ void Autoplay::act() {
   }
   const std::string& scene = app_.rt.scenes.currentName();
   const std::string& overlay = app_.rt.scenes.overlayName();
+  if (overlay == scenes::album_list) return albumList();
   if (!overlay.empty()) {
     // The bot opens no card or shop of its own; one that shows is closed again.
     note("overlay " + overlay);
@@ -196,6 +235,7 @@ void Autoplay::act() {
   if (scene == scenes::play) return home();
   if (scene == scenes::charge) return tapGame();
   if (scene == scenes::bonus) return roulette();
+  if (scene == scenes::album) return album();
   if (scene != scenes::start && !scene.empty()) {
     note("scene " + scene);
     tap("home");
@@ -216,8 +256,9 @@ void Autoplay::answerAlert() {
       // Short of charm points: the tap game first.
       needCharm_ = app_.config.max_charm;
     } else {
-      answer = static_cast<int>(random_.range(1, static_cast<long long>(buttons.size()) - 1));
-      report_.ending = buttons[static_cast<std::size_t>(answer) - 1];
+      // The ending not reached yet: the SUPER HAPPY END first, since once either is chosen a
+      // later lap reads the HAPPY END's stage straight through.
+      answer = index(num("super_happy_end") == 0 && has("SUPPER HAPPY ENDへ") ? "SUPPER HAPPY ENDへ" : "HAPPY ENDへ");
     }
   } else if (has("シェアする") || has("Twitter")) {
     // A share hands over to a browser the bot has not got: declined.
@@ -252,19 +293,77 @@ void Autoplay::read() {
     tap("save");
     return wait(600);
   }
-  std::vector<std::string> options;
-  for (const auto& c : platform::reachableControls(app_.rt))
-    if (c.first->value.starts_with("select") && std::find(options.begin(), options.end(), c.first->value) == options.end())
-      options.push_back(c.first->value);
+  // The choice layer's options, each with the grade its branch carries (0 when it has none).
+  std::vector<std::pair<std::string, int>> options;
+  for (const auto& c : platform::reachableControls(app_.rt)) {
+    const std::string& value = c.first->value;
+    if (!value.starts_with("select") ||
+        std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == value; }))
+      continue;
+    const json& branch = c.first->params.is_object() ? c.first->params.value("additional_data", json()) : json();
+    const json grade = branch.is_object() ? branch.value("response", json()) : json();
+    options.emplace_back(value, grade.is_number() ? grade.get<int>() : 0);
+  }
+  const double stage = num("storyPhase");
   if (!options.empty()) {
-    std::sort(options.begin(), options.end());
-    tap(options[static_cast<std::size_t>(random_.range(0, static_cast<long long>(options.size()) - 1))]);
+    tap(choose(options));
   } else if (tap("ended")) {
     lapClosed_ = true;
+    lap_->ending = stage == 15 ? kSuperHappyEnd : kHappyEnd;
   } else if (!tap("yes")) {
-    if (tap("popup") || tap("next")) ++report_.lines;
+    if (tap("popup") || tap("next")) ++lap_->lines;
   }
   wait(150);
+}
+
+std::string Autoplay::choose(std::vector<std::pair<std::string, int>> options) {
+  std::sort(options.begin(), options.end());
+  const bool best = num("super_happy_end") == 0 && random_.uniform() < kBestAnswerShare;
+  if (!best) return options[static_cast<std::size_t>(random_.range(0, static_cast<long long>(options.size()) - 1))].first;
+  // A branch without a grade draws one of the three: counted as the middle one.
+  const auto grade = [](const std::pair<std::string, int>& o) { return o.second >= 1 && o.second <= 3 ? o.second : 2; };
+  return std::min_element(options.begin(), options.end(), [&](const auto& a, const auto& b) { return grade(a) < grade(b); })
+      ->first;
+}
+
+void Autoplay::sleepUntilTomorrow() {
+  const int today = localDateNumber(app_.rt.now());
+  app_.rt.suspend();
+  while (localDateNumber(app_.rt.now()) == today && !app_.rt.exitRequested()) wait(kHourMs);
+  app_.rt.resume();
+  ++lap_->refills;
+  wait(1000);
+}
+
+void Autoplay::album() {
+  if (rereadAsked_ && app_.rt.scenes.previousName() == scenes::screen) {
+    rereadAsked_ = false;
+    rereadDone_ = true;
+    ++lap_->rereads;
+  }
+  // A finished stage's chapter opens its short-story list; after the re-reading, home.
+  if (rereadDone_ || rereadAsked_ || !tapAny("unlock")) {
+    if (!rereadDone_ && !rereadAsked_) {
+      note("album without a chapter to open");
+      rereadDone_ = true;
+    }
+    tap("home");
+  }
+  wait(800);
+}
+
+void Autoplay::albumList() {
+  // One short story asked for (its question and the video follow as alerts and the card); the
+  // list closes itself for the reading.
+  if (rereadAsked_) return wait(500);
+  if (!rereadDone_ && tapAny("unlock")) {
+    rereadAsked_ = true;
+  } else {
+    if (!rereadDone_) note("short-story list without a story to read again");
+    rereadDone_ = true;
+    tap("back");
+  }
+  wait(800);
 }
 
 void Autoplay::home() {
@@ -289,14 +388,19 @@ void Autoplay::home() {
     tap("mission");
     return wait(600);
   }
+  if (!rereadDone_ && !rereadAsked_ && num("storyPhase") >= rereadStage_ && !shows("mission")) {
+    tap("story", Pick::Lowest);
+    return wait(800);
+  }
   if (num("ticket") <= 0 && num("sub_ticket") > 0) {
     // Candies in reserve: the recovery popup moves them to the ready ones.
     tap("recover");
     return wait(800);
   }
-  // With no candy at all the story button offers a video for one (the daily refill comes only
-  // with a start of the game, so waiting would not bring one).
-  tap(shows("mission") ? "mission" : "story");
+  // With no candy at all: the game put away until tomorrow's refill, or the story button's video
+  // offer for one.
+  if (num("ticket") <= 0 && !shows("mission") && random_.uniform() < kSleepShare) return sleepUntilTomorrow();
+  if (!tap("mission")) tap("story", Pick::Highest);
   wait(800);
 }
 
@@ -335,12 +439,26 @@ void Autoplay::roulette() {
 
 std::string Autoplay::summary(const Report& r) {
   std::ostringstream out;
-  out << "autoplay virtual-days " << r.virtualMs / kDayMs << "\nautoplay stage " << r.stage << "\nautoplay lines " << r.lines
-      << "\nautoplay frames " << r.frames << "\nautoplay ending " << (r.ending.empty() ? "none" : r.ending)
-      << "\nautoplay lap-ended " << (r.lapEnded ? "yes" : "no") << '\n';
-  for (const auto& [path, n] : r.calls) out << "autoplay calls " << path << ' ' << n << '\n';
-  for (std::size_t i = 0; i < r.days.size(); ++i)
-    out << "autoplay day " << i + 1 << " charm " << r.days[i].charm << " love_point " << r.days[i].love << '\n';
+  const long ended = std::count_if(r.laps.begin(), r.laps.end(), [](const Lap& l) { return l.ended; });
+  out << "autoplay stage " << r.stage << "\nautoplay laps-ended " << ended << '\n';
+  for (std::size_t n = 0; n < r.laps.size(); ++n) {
+    const Lap& l = r.laps[n];
+    const std::string lap = "autoplay lap " + std::to_string(n + 1) + ' ';
+    const double real = std::max(l.realMs, 1.0) / 1000;
+    out << lap << "ending " << (l.ending.empty() ? "none" : l.ending) << '\n'
+        << lap << "virtual-days " << l.virtualMs / kDayMs << '\n'
+        << lap << "lines " << l.lines << '\n'
+        << lap << "frames " << l.frames << '\n'
+        << lap << "rereads " << l.rereads << '\n'
+        << lap << "refills-waited " << l.refills << '\n'
+        << lap << "real-s " << real << '\n'
+        << lap << "virtual-s/real-s " << l.virtualMs / 1000 / real << '\n'
+        << lap << "played-s/real-s " << static_cast<double>(l.frames) * kFrameMs / 1000 / real << '\n'
+        << lap << "lines/real-s " << static_cast<double>(l.lines) / real << '\n';
+    for (const auto& [path, count] : l.calls) out << lap << "calls " << path << ' ' << count << '\n';
+    for (std::size_t i = 0; i < l.days.size(); ++i)
+      out << lap << "day " << i + 1 << " charm " << l.days[i].charm << " love_point " << l.days[i].love << '\n';
+  }
   for (const auto& u : r.unexpected) out << "autoplay unexpected " << u << '\n';
   if (!r.stuck.empty()) out << "autoplay stuck for a virtual hour: " << r.stuck << '\n';
   return out.str();

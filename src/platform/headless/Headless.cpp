@@ -19,9 +19,10 @@ Headless::~Headless() = default;
 
 void Headless::frame() {
   // While a real request is in flight, virtual time runs no faster than the wall clock, so a
-  // slow answer is never outrun by virtual time-outs.
+  // slow answer is never outrun by virtual time-outs. In the background no answer is delivered
+  // and no time-out runs, so time away passes without waiting.
   HttpTransport& http = rt_.http();
-  if (http.realTime() && http.inFlight() > 0) {
+  if (http.realTime() && http.inFlight() > 0 && !rt_.suspended()) {
     const auto now = std::chrono::steady_clock::now();
     if (!paced_) {
       paced_ = true;
