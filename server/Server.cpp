@@ -4,10 +4,16 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <cstdio>
@@ -178,6 +184,34 @@ class GrowingPool final : public httplib::TaskQueue {
 // When the current worker thread began its request, for the log line.
 thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
 
+int portOf(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+  return -1;
+}
+
+// The server's end of the connection a request came on, found among the process's sockets by
+// its two ports (httplib does not hand it to a handler); -1 when it is gone. The client's end,
+// when the client runs in this process, has the ports the other way round.
+int connectionSocket(const httplib::Request& req) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    sockaddr_storage local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+      continue;
+    if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -189,6 +223,8 @@ struct Server::Impl {
   int port = 0;
   socket_t listening = INVALID_SOCKET;
   FaultInjector faults;
+  std::atomic<std::size_t> holds{0};
+  std::atomic<bool> stopping{false};
 
   explicit Impl(Config c)
       : config(checked(std::move(c))),
@@ -239,7 +275,7 @@ struct Server::Impl {
     });
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       requestStart = std::chrono::steady_clock::now();
-      if (faults.pick && injected(faults.pick(), res)) return httplib::Server::HandlerResponse::Handled;
+      if (faults.pick && injected(faults.pick(), req, res)) return httplib::Server::HandlerResponse::Handled;
       // httplib caps a body by its Content-Length only, so a body of undeclared length is refused
       // before it is read.
       if (!req.has_header("Transfer-Encoding")) return httplib::Server::HandlerResponse::Unhandled;
@@ -251,18 +287,23 @@ struct Server::Impl {
   }
 
   // Carries out a drawn fault; false when the request is to be answered, maybe late.
-  bool injected(Fault fault, httplib::Response& res) const {
+  bool injected(Fault fault, const httplib::Request& req, httplib::Response& res) {
     switch (fault) {
       case Fault::None:
         return false;
       case Fault::Refuse:
-        send(res, errorReply(500, "server error"));
+        // Writing the answer then fails, and httplib closes the connection.
+        if (const int fd = connectionSocket(req); fd >= 0) ::shutdown(fd, SHUT_RDWR);
         return true;
       case Fault::Hold:
-        std::this_thread::sleep_for(faults.hold);
+        hold(req);
         return false;
+      case Fault::Error:
+        send(res, errorReply(500, "server error"));
+        return true;
       case Fault::Cut:
-        // A provider that fails before writing anything makes httplib drop the connection.
+        // A provider that fails before writing anything makes httplib drop the connection
+        // after the status line and headers.
         res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink&) { return false; });
         return true;
       case Fault::Empty:
@@ -270,6 +311,18 @@ struct Server::Impl {
         return true;
     }
     return false;
+  }
+
+  // Waits until the client hangs up, `faults.hold` has passed or the server stops.
+  void hold(const httplib::Request& req) {
+    ++holds;
+    const int fd = connectionSocket(req);
+    const auto until = std::chrono::steady_clock::now() + faults.hold;
+    while (!stopping && std::chrono::steady_clock::now() < until) {
+      pollfd watch{fd, POLLRDHUP, 0};
+      if (fd < 0 || ::poll(&watch, 1, 20) != 0) break;
+    }
+    --holds;
   }
 
   void dispatch(const httplib::Request& req, httplib::Response& res) const {
@@ -372,6 +425,7 @@ Server::~Server() { stop(); }
 
 void Server::start() {
   if (impl_->thread.joinable()) throw std::runtime_error("server already started");
+  impl_->stopping = false;
   auto& http = impl_->http;
   const Config& c = impl_->config;
   const int port = c.listen_port == 0 ? http.bind_to_any_port(c.listen_host)
@@ -390,8 +444,11 @@ int Server::port() const { return impl_->port; }
 
 void Server::injectFaults(FaultInjector injector) { impl_->faults = std::move(injector); }
 
+std::size_t Server::holding() const { return impl_->holds; }
+
 void Server::stop() {
   if (!impl_->thread.joinable()) return;
+  impl_->stopping = true;
   impl_->http.stop();
   impl_->thread.join();
 }

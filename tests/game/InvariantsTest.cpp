@@ -101,3 +101,20 @@ TEST_F(InvariantsTest, TheLoadingModalMayNotOutlastAGiveUp) {
   clock.advance(2000);
   EXPECT_NE(joined(checks->failures(), "modal").find("behind the loading modal for"), std::string::npos);
 }
+
+// An answer in flight is the request layer's time-out to bound: a modal standing over a slow
+// answer, and then over the waits before the next attempt, fails only for the waits.
+TEST_F(InvariantsTest, TheLoadingModalCountsOnlyTheWaitsWithNoAnswerInFlight) {
+  const double slowMs = Invariants::kModalMostMs + 10000;
+  rt.setHttp(std::make_unique<platform::ScriptedTransport>([&](const platform::HttpRequest&) {
+    return std::pair{platform::HttpResponse{.status = 500, .body = "", .isError = true, .error = ""}, slowMs};
+  }));
+  app->lib.showModal();
+  clock.advance(1000);
+  rt.http().send({.method = "GET", .url = "http://h/x", .body = "", .headers = {}, .downloadTo = {}}, [](const platform::HttpResponse&) {});
+  clock.advance(slowMs);
+  EXPECT_EQ(rt.http().inFlight(), 0u);
+  EXPECT_EQ(joined(checks->failures(), "modal"), "");
+  clock.advance(Invariants::kModalMostMs);
+  EXPECT_NE(joined(checks->failures(), "modal").find("behind the loading modal for"), std::string::npos);
+}

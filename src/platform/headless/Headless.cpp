@@ -21,7 +21,7 @@ void Headless::frame() {
   // While a real request is in flight, virtual time runs no faster than the wall clock, so a
   // slow answer is never outrun by virtual time-outs.
   HttpTransport& http = rt_.http();
-  if (http.realTime() && http.inFlight() > 0) {
+  if (http.realTime() && http.inFlight() > (held_ ? held_() : 0)) {
     const auto now = std::chrono::steady_clock::now();
     if (!paced_) {
       paced_ = true;
