@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "Controller/scenes.hpp"
 #include "Module/invariants.hpp"
 #include "support/Fixture.hpp"
 
@@ -117,4 +118,19 @@ TEST_F(InvariantsTest, TheLoadingModalCountsOnlyTheWaitsWithNoAnswerInFlight) {
   EXPECT_EQ(joined(checks->failures(), "modal"), "");
   clock.advance(Invariants::kModalMostMs);
   EXPECT_NE(joined(checks->failures(), "modal").find("behind the loading modal for"), std::string::npos);
+}
+
+// The start always awaits something; standing there with nothing asked and no alert is a player
+// kept out for good.
+TEST_F(InvariantsTest, TheStartStandingWithNothingAwaitedIsNamed) {
+  rt.scenes.registerScene(scenes::start, std::make_shared<platform::Scene>());
+  rt.scenes.gotoScene(scenes::start, {});
+  rt.native.showAlert("通信エラー", "", {"OK"});
+  clock.advance(Invariants::kStartIdleMostMs + 1000);
+  EXPECT_EQ(joined(checks->failures(), "start"), "") << "the player is asked";
+  rt.native.answerAlert(1);
+  clock.advance(Invariants::kStartIdleMostMs - 1000);
+  EXPECT_EQ(joined(checks->failures(), "start"), "");
+  clock.advance(2000);
+  EXPECT_NE(joined(checks->failures(), "start").find("at the start with nothing awaited for"), std::string::npos);
 }

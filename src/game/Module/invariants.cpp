@@ -35,6 +35,10 @@ Invariants::Invariants(App& app) : app_(app), damagedAtStart_(undecodableRecords
   frames_ = app.rt.addFrameListener([this](double appMs) {
     const double step = lastFrame_ < 0 ? 0 : appMs - lastFrame_;
     lastFrame_ = appMs;
+    const bool asking = app_.rt.native.alertOpen();
+    const bool awaited = app_.rt.http().inFlight() > 0 || app_.fnetwork.pending() > 0;
+    startIdleMs_ = app_.rt.scenes.currentName() == scenes::start && !asking && !awaited ? startIdleMs_ + step : 0;
+    startMostMs_ = std::max(startMostMs_, startIdleMs_);
     // Time behind the modal counts while no alert asks the player anything.
     const auto& modal = app_.lib.loadingModalGroup();
     if (!modal || modal->removed() || app_.rt.native.alertOpen()) {
@@ -81,6 +85,8 @@ std::vector<std::string> Invariants::failures() const {
   if (!overlay.empty() && !app_.scene(overlay)) out.push_back("not an overlay of the game: \"" + overlay + "\"");
   if (modalMostMs_ > kModalMostMs)
     out.push_back("behind the loading modal for " + std::to_string(static_cast<long>(modalMostMs_)) + " ms");
+  if (startMostMs_ > kStartIdleMostMs)
+    out.push_back("at the start with nothing awaited for " + std::to_string(static_cast<long>(startMostMs_)) + " ms");
   return out;
 }
 

@@ -24,6 +24,9 @@ class Invariants {
 
   // Follows the loading modal frame by frame from now on, and notes the records already damaged.
   explicit Invariants(App& app);
+  // The longest the start may stand with nothing asked of the network and no alert open: it
+  // always waits for something (the server's answers, its pictures, the player's answer).
+  static constexpr double kStartIdleMostMs = kModalMostMs;
   // One line for each invariant that does not hold.
   std::vector<std::string> failures() const;
   // The popups of the game showing over its scene (the review prompt, the candy recovery popup,
@@ -39,6 +42,8 @@ class Invariants {
   double lastFrame_ = -1;    // app clock of the frame before
   double modalWaitMs_ = 0;   // behind the modal with no answer in flight, since it came up with no alert open
   double modalMostMs_ = 0;  // the longest it stayed so far, unreported
+  double startIdleMs_ = 0;  // at the start with nothing asked of the network and no alert open
+  double startMostMs_ = 0;
   platform::Connection frames_;
 };
 
