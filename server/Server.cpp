@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <optional>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -223,7 +224,9 @@ struct Server::Impl {
   int port = 0;
   socket_t listening = INVALID_SOCKET;
   FaultInjector faults;
-  std::atomic<std::size_t> holds{0};
+  // The sockets of the requests a Hold keeps unanswered.
+  std::mutex holdMutex;
+  std::set<int> held;
   std::atomic<bool> stopping{false};
 
   explicit Impl(Config c)
@@ -315,14 +318,30 @@ struct Server::Impl {
 
   // Waits until the client hangs up, `faults.hold` has passed or the server stops.
   void hold(const httplib::Request& req) {
-    ++holds;
     const int fd = connectionSocket(req);
-    const auto until = std::chrono::steady_clock::now() + faults.hold;
-    while (!stopping && std::chrono::steady_clock::now() < until) {
-      pollfd watch{fd, POLLRDHUP, 0};
-      if (fd < 0 || ::poll(&watch, 1, 20) != 0) break;
+    if (fd < 0) return;
+    {
+      std::lock_guard lock(holdMutex);
+      held.insert(fd);
     }
-    --holds;
+    const auto until = std::chrono::steady_clock::now() + faults.hold;
+    while (!stopping && std::chrono::steady_clock::now() < until && !hungUp(fd, 20)) {
+    }
+    std::lock_guard lock(holdMutex);
+    held.erase(fd);
+  }
+
+  // Whether the client has closed its end, waiting up to `ms` for it.
+  static bool hungUp(int fd, int ms) {
+    pollfd watch{fd, POLLRDHUP, 0};
+    return ::poll(&watch, 1, ms) != 0;
+  }
+
+  // The holds whose client is still there: one that has just hung up is not counted, even
+  // before its thread has noticed.
+  std::size_t holding() {
+    std::lock_guard lock(holdMutex);
+    return static_cast<std::size_t>(std::count_if(held.begin(), held.end(), [](int fd) { return !hungUp(fd, 0); }));
   }
 
   void dispatch(const httplib::Request& req, httplib::Response& res) const {
@@ -444,7 +463,7 @@ int Server::port() const { return impl_->port; }
 
 void Server::injectFaults(FaultInjector injector) { impl_->faults = std::move(injector); }
 
-std::size_t Server::holding() const { return impl_->holds; }
+std::size_t Server::holding() const { return impl_->holding(); }
 
 void Server::stop() {
   if (!impl_->thread.joinable()) return;

@@ -76,6 +76,7 @@ TEST(MisbehavingServer, HeldAnswersTimeOutOnTheVirtualClock) {
   server::Config config;
   config.db = dir.path() / "server.db";
   config.content = dir.path() / "content";
+  config.log_requests = false;
   server::Server srv(config);
   std::atomic<int> asked = 0;
   srv.injectFaults({.pick = [&] {
