@@ -184,6 +184,8 @@ class GrowingPool final : public httplib::TaskQueue {
 
 // When the current worker thread began its request, for the log line.
 thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
+// Whether the current worker thread's answer is to be cut once it is made.
+thread_local bool cutAnswer = false;
 
 int portOf(const sockaddr_storage& a) {
   if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
@@ -278,12 +280,21 @@ struct Server::Impl {
     });
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       requestStart = std::chrono::steady_clock::now();
+      cutAnswer = false;
       if (faults.pick && injected(faults.pick(), req, res)) return httplib::Server::HandlerResponse::Handled;
       // httplib caps a body by its Content-Length only, so a body of undeclared length is refused
       // before it is read.
       if (!req.has_header("Transfer-Encoding")) return httplib::Server::HandlerResponse::Unhandled;
       send(res, errorReply(400, "body length must be declared"));
       return httplib::Server::HandlerResponse::Handled;
+    });
+    http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+      if (!cutAnswer) return;
+      cutAnswer = false;
+      // A provider that fails before writing anything makes httplib drop the connection after
+      // the status line and headers.
+      res.body.clear();
+      res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink&) { return false; });
     });
     if (config.log_requests)
       http.set_logger([](const httplib::Request& req, const httplib::Response& res) { logRequest(req, res); });
@@ -305,10 +316,9 @@ struct Server::Impl {
         send(res, errorReply(500, "server error"));
         return true;
       case Fault::Cut:
-        // A provider that fails before writing anything makes httplib drop the connection
-        // after the status line and headers.
-        res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink&) { return false; });
-        return true;
+        // The request is carried out; its answer is lost on the way (see the post-routing handler).
+        cutAnswer = true;
+        return false;
       case Fault::Empty:
         res.status = 200;
         return true;

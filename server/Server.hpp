@@ -57,8 +57,8 @@ struct Config {
 // What the server does to one request instead of answering it: the monkey's test runs draw
 // these to see the game through a failing server. Refuse closes the connection without a word;
 // Hold keeps the request unanswered until the client hangs up (its time-out) or `hold` has
-// passed, and then answers it late; Error answers 500; Cut begins a 200 answer and drops the
-// connection before its body; Empty answers a bare 200.
+// passed, and then answers it late; Error answers 500; Cut carries the request out and drops
+// the connection after the answer's status line and headers; Empty answers a bare 200.
 enum class Fault { None, Refuse, Hold, Error, Cut, Empty };
 
 // Picks each request's fault; called on the server's threads, so it must be thread-safe.

@@ -579,6 +579,22 @@ TEST(ServerFaults, EachDrawnFaultReachesTheClientAsItsKind) {
   EXPECT_EQ(plain->body, "[]");
 }
 
+// A cut answer's request was carried out all the same, as when a connection breaks on the way
+// back: the registration it made is there, and the next one is another account.
+TEST(ServerFaults, ACutAnswersWorkIsDone) {
+  TempDir dir;
+  std::atomic<int> next = 0;
+  server::Server srv(testConfig(dir.path()));
+  srv.injectFaults({.pick = [&] { return next++ == 0 ? server::Fault::Cut : server::Fault::None; }, .hold = {}});
+  srv.start();
+  httplib::Client client("127.0.0.1", srv.port());
+  const auto reg = [&] { return client.Post((kBase + "user/register.php").c_str(), httplib::MultipartFormDataItems{{"app_ver", "1", "", ""}}); };
+  EXPECT_FALSE(reg()) << "cut";
+  const auto second = reg();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(json::parse(second->body).at("profile").at("uid"), 2) << second->body;
+}
+
 // Stopping the server ends a hold at once.
 TEST(ServerFaults, StoppingEndsAHold) {
   TempDir dir;
