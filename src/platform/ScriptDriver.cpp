@@ -274,6 +274,13 @@ std::string gist(const std::string& message) {
   return out;
 }
 
+// Names with their counts: "a 3, b 12".
+std::string counted(const std::map<std::string, long>& seen) {
+  std::string out;
+  for (const auto& [name, n] : seen) out += (out.empty() ? " " : ", ") + name + " " + std::to_string(n);
+  return out;
+}
+
 std::string at(float x, float y) { return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)); }
 
 // What players type, and what they should not: names, nothing, too much, control characters,
@@ -322,13 +329,6 @@ Monkey::Report Monkey::run(long actions, std::optional<double> mostMs) {
   report.alerts = alerts_;
   report.virtualMs = elapsed();
   return report;
-}
-
-// Names with their counts: "a 3, b 12".
-static std::string counted(const std::map<std::string, long>& seen) {
-  std::string out;
-  for (const auto& [name, n] : seen) out += (out.empty() ? " " : ", ") + name + " " + std::to_string(n);
-  return out;
 }
 
 std::string Monkey::summary(const Report& report) const {
