@@ -4,15 +4,22 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <cstdio>
 #include <optional>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -182,6 +189,36 @@ class GrowingPool final : public httplib::TaskQueue {
 
 // When the current worker thread began its request, for the log line.
 thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
+// Whether the current worker thread's answer is to be cut once it is made.
+thread_local bool cutAnswer = false;
+
+int portOf(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+  return -1;
+}
+
+// The server's end of the connection a request came on, found among the process's sockets by
+// its two ports (httplib does not hand it to a handler); -1 when it is gone. The client's end,
+// when the client runs in this process, has the ports the other way round.
+int connectionSocket(const httplib::Request& req) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    sockaddr_storage local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+      continue;
+    if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) return fd;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -194,6 +231,10 @@ struct Server::Impl {
   int port = 0;
   socket_t listening = INVALID_SOCKET;
   FaultInjector faults;
+  // The sockets of the requests a Hold keeps unanswered.
+  std::mutex holdMutex;
+  std::set<int> held;
+  std::atomic<bool> stopping{false};
 
   explicit Impl(Config c)
       : config(checked(std::move(c))),
@@ -245,37 +286,78 @@ struct Server::Impl {
     });
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       requestStart = std::chrono::steady_clock::now();
-      if (faults.pick && injected(faults.pick(), res)) return httplib::Server::HandlerResponse::Handled;
+      cutAnswer = false;
+      if (faults.pick && injected(faults.pick(), req, res)) return httplib::Server::HandlerResponse::Handled;
       // httplib caps a body by its Content-Length only, so a body of undeclared length is refused
       // before it is read.
       if (!req.has_header("Transfer-Encoding")) return httplib::Server::HandlerResponse::Unhandled;
       send(res, errorReply(400, "body length must be declared"));
       return httplib::Server::HandlerResponse::Handled;
     });
+    http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+      if (!cutAnswer) return;
+      cutAnswer = false;
+      // A provider that fails before writing anything makes httplib drop the connection after
+      // the status line and headers.
+      res.body.clear();
+      res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink&) { return false; });
+    });
     if (config.log_requests)
       http.set_logger([](const httplib::Request& req, const httplib::Response& res) { logRequest(req, res); });
   }
 
   // Carries out a drawn fault; false when the request is to be answered, maybe late.
-  bool injected(Fault fault, httplib::Response& res) const {
+  bool injected(Fault fault, const httplib::Request& req, httplib::Response& res) {
     switch (fault) {
       case Fault::None:
         return false;
       case Fault::Refuse:
-        send(res, errorReply(500, "server error"));
+        // Writing the answer then fails, and httplib closes the connection.
+        if (const int fd = connectionSocket(req); fd >= 0) ::shutdown(fd, SHUT_RDWR);
         return true;
       case Fault::Hold:
-        std::this_thread::sleep_for(faults.hold);
+        hold(req);
         return false;
-      case Fault::Cut:
-        // A provider that fails before writing anything makes httplib drop the connection.
-        res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink&) { return false; });
+      case Fault::Error:
+        send(res, errorReply(500, "server error"));
         return true;
+      case Fault::Cut:
+        // The request is carried out; its answer is lost on the way (see the post-routing handler).
+        cutAnswer = true;
+        return false;
       case Fault::Empty:
         res.status = 200;
         return true;
     }
     return false;
+  }
+
+  // Waits until the client hangs up, `faults.hold` has passed or the server stops.
+  void hold(const httplib::Request& req) {
+    const int fd = connectionSocket(req);
+    if (fd < 0) return;
+    {
+      std::lock_guard lock(holdMutex);
+      held.insert(fd);
+    }
+    const auto until = std::chrono::steady_clock::now() + faults.hold;
+    while (!stopping && std::chrono::steady_clock::now() < until && !hungUp(fd, 20)) {
+    }
+    std::lock_guard lock(holdMutex);
+    held.erase(fd);
+  }
+
+  // Whether the client has closed its end, waiting up to `ms` for it.
+  static bool hungUp(int fd, int ms) {
+    pollfd watch{fd, POLLRDHUP, 0};
+    return ::poll(&watch, 1, ms) != 0;
+  }
+
+  // The holds whose client is still there: one that has just hung up is not counted, even
+  // before its thread has noticed.
+  std::size_t holding() {
+    std::lock_guard lock(holdMutex);
+    return static_cast<std::size_t>(std::count_if(held.begin(), held.end(), [](int fd) { return !hungUp(fd, 0); }));
   }
 
   void dispatch(const httplib::Request& req, httplib::Response& res) const {
@@ -381,6 +463,7 @@ Server::~Server() { stop(); }
 
 void Server::start() {
   if (impl_->thread.joinable()) throw std::runtime_error("server already started");
+  impl_->stopping = false;
   auto& http = impl_->http;
   const Config& c = impl_->config;
   const int port = c.listen_port == 0 ? http.bind_to_any_port(c.listen_host)
@@ -399,8 +482,11 @@ int Server::port() const { return impl_->port; }
 
 void Server::injectFaults(FaultInjector injector) { impl_->faults = std::move(injector); }
 
+std::size_t Server::holding() const { return impl_->holding(); }
+
 void Server::stop() {
   if (!impl_->thread.joinable()) return;
+  impl_->stopping = true;
   impl_->http.stop();
   impl_->thread.join();
 }

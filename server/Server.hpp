@@ -60,11 +60,13 @@ struct Config {
 };
 
 // What the server does to one request instead of answering it: the monkey's test runs draw
-// these to see the game through a failing server.
-enum class Fault { None, Refuse, Hold, Cut, Empty };
+// these to see the game through a failing server. Refuse closes the connection without a word;
+// Hold keeps the request unanswered until the client hangs up (its time-out) or `hold` has
+// passed, and then answers it late; Error answers 500; Cut carries the request out and drops
+// the connection after the answer's status line and headers; Empty answers a bare 200.
+enum class Fault { None, Refuse, Hold, Error, Cut, Empty };
 
 // Picks each request's fault; called on the server's threads, so it must be thread-safe.
-// `hold` is how long a held request waits before it is answered, late.
 struct FaultInjector {
   std::function<Fault()> pick;
   std::chrono::milliseconds hold{0};
@@ -84,6 +86,8 @@ class Server {
   void stop();
   // Only test wiring sets this, before start(); no setting a normal run reads leads here.
   void injectFaults(FaultInjector injector);
+  // How many requests a Hold keeps unanswered at this moment.
+  std::size_t holding() const;
 
  private:
   struct Impl;

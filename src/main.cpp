@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "game/App.hpp"
@@ -16,6 +17,7 @@
 #include "game/Module/autoplay.hpp"
 #include "game/Module/fatal.hpp"
 #include "game/Module/invariants.hpp"
+#include "game/Module/network.hpp"
 #include "platform/LinkInbox.hpp"
 #include "platform/Runtime.hpp"
 #include "platform/ScriptDriver.hpp"
@@ -36,19 +38,26 @@ class ServerFaults {
   ServerFaults(std::uint64_t seed, double rate) : engine_(seed), rate_(rate) {}
 
   server::FaultInjector injector() {
-    // Past the network layer's give-up on the virtual clock, which runs ahead while it waits.
-    return {[this] { return pick(); }, std::chrono::milliseconds(200)};
+    // A held request waits for the request layer's time-out to hang up; the cap only bounds a
+    // hold whose client never does.
+    return {[this] { return pick(); }, std::chrono::milliseconds(static_cast<long>(2 * game::network::kTimeoutMs))};
   }
 
+  // "monkey faults injected N (refused a, held b, 500 c, cut d, empty e)".
   std::string summary() {
     std::lock_guard lock(mutex_);
-    std::string out = "monkey faults";
-    for (std::size_t k = 1; k < kNames.size(); ++k) out += " " + std::string(kNames[k]) + " " + std::to_string(counts_[k]);
-    return out + "\n";
+    long total = 0;
+    std::string kinds;
+    for (std::size_t k = 1; k < kNames.size(); ++k) {
+      total += counts_[k];
+      kinds += std::string(k > 1 ? ", " : "") + kNames[k] + " " + std::to_string(counts_[k]);
+    }
+    return "monkey faults injected " + std::to_string(total) + " (" + kinds + ")\n";
   }
 
  private:
-  static constexpr std::array<const char*, 5> kNames{"none", "refused", "held", "cut", "empty"};
+  // By server::Fault.
+  static constexpr std::array<const char*, 6> kNames{"none", "refused", "held", "500", "cut", "empty"};
 
   server::Fault pick() {
     std::lock_guard lock(mutex_);
@@ -65,6 +74,12 @@ class ServerFaults {
   double rate_;
   std::array<long, kNames.size()> counts_{};
 };
+
+// The controls that lead on to the game's other places, which the monkey's taps favour a little:
+// the footer's tabs, the home's menu (the profile) and candy recovery, the album's tabs and
+// entries, the tap game's roulette, recovery and review offers.
+const std::set<std::string> kOnwards{"home",   "charge", "story",        "shop",     "menu",   "recover",
+                                     "still",  "unlock", "unlock-album", "roulette", "review"};
 
 // The bot's choices likewise, from its seed; the game's own draws are those of a run with `--seed`.
 constexpr std::uint64_t kAutoplayStream = 0x6175746f706c6179;
@@ -143,8 +158,9 @@ void start(game::App& app, platform::Runtime& rt, const platform::Settings& s) {
 }
 
 int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings& s,
-                std::chrono::steady_clock::time_point launched, ServerFaults* faults) {
+                std::chrono::steady_clock::time_point launched, ServerFaults* faults, server::Server* embedded) {
   platform::Headless headless(rt);
+  if (faults && embedded) headless.heldOnPurpose([embedded] { return embedded->holding(); });
   platform::ScriptDriver driver(rt, headless);
   if (!loadScript(driver, s)) return 2;
   std::optional<game::Invariants> checks;
@@ -165,8 +181,22 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
     return report.stuck.empty() ? 0 : 1;
   }
   if (checks) {
+    // A later stage's scenes (the stills, the missions) are out of random play's reach from a
+    // fresh start: the bot plays up to the stage asked for first.
+    if (s.autoplayStage) {
+      game::Autoplay bot(app, headless, s.seed.value_or(0) ^ kAutoplayStream);
+      const auto prepared = bot.run(s.autoplayStage);
+      std::cout << "monkey from stage " << prepared.stage << " after "
+                << static_cast<long>(prepared.virtualMs / 1000) << " virtual seconds of the bot\n";
+      if (!prepared.stuck.empty()) {
+        std::cout << game::Autoplay::summary(prepared) << std::flush;
+        return 1;
+      }
+    }
     platform::Monkey monkey(rt, headless, s.seed.value_or(0) ^ kMonkeyStream, [&checks] { return checks->failures(); });
-    const auto report = monkey.run(*s.monkey);
+    monkey.onwards(kOnwards);
+    monkey.places([&checks] { return checks->places(); });
+    const auto report = monkey.run(*s.monkey, s.seconds ? std::optional(*s.seconds * 1000) : std::nullopt);
     std::cout << monkey.summary(report) << (faults ? faults->summary() : "") << std::flush;
     return report.failures.empty() ? 0 : 1;
   }
@@ -253,7 +283,7 @@ int main(int argc, char** argv) {
     game::App app(rt, address, settings.debug);
     if (!links.empty()) rt.listenForLinks(links);
     if (renewed) app.accountRenewed();
-    if (settings.headless) return runHeadless(rt, app, settings, launched, faults ? &*faults : nullptr);
+    if (settings.headless) return runHeadless(rt, app, settings, launched, faults ? &*faults : nullptr, embedded.get());
     try {
       return runWindow(rt, app, settings, launched);
     } catch (const std::runtime_error& e) {

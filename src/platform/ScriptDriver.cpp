@@ -295,6 +295,8 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kRecentActions = 25;
+// The share of taps that go to a way onwards when one shows.
+constexpr double kOnwardsShare = 0.15;
 
 // Every control a touch could reach on screen: shown (or hit-testable) objects carrying
 // listeners, with where they lie within the screen.
@@ -307,6 +309,25 @@ void collectControls(const ObjectPtr& obj, Bounds screen, std::vector<std::pair<
   b = {std::max(b.xMin, screen.xMin), std::max(b.yMin, screen.yMin), std::min(b.xMax, screen.xMax),
        std::min(b.yMax, screen.yMax)};
   if (b.xMin < b.xMax && b.yMin < b.yMax) out.emplace_back(obj, b);
+}
+
+// An untitled alert by its message's first line, its numbers as "#", so that one question counts
+// once whatever it counts down.
+std::string gist(const std::string& message) {
+  std::string out;
+  for (const char c : message.substr(0, message.find('\n'))) {
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit) out += c;
+    else if (out.empty() || out.back() != '#') out += '#';
+  }
+  return out;
+}
+
+// Names with their counts: "a 3, b 12".
+std::string counted(const std::map<std::string, long>& seen) {
+  std::string out;
+  for (const auto& [name, n] : seen) out += (out.empty() ? " " : ", ") + name + " " + std::to_string(n);
+  return out;
 }
 
 std::string at(float x, float y) { return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)); }
@@ -326,14 +347,18 @@ std::vector<std::pair<ObjectPtr, Bounds>> reachableControls(Runtime& rt) {
   return found;
 }
 
-Monkey::Report Monkey::run(long actions) {
+Monkey::Report Monkey::run(long actions, std::optional<double> mostMs) {
   Report report;
   const auto seen = [&] {
-    report.scenes.insert(rt_.scenes.currentName().empty() ? "(none)" : rt_.scenes.currentName());
-    if (!rt_.scenes.overlayName().empty()) report.scenes.insert(rt_.scenes.overlayName());
+    ++report.scenes[rt_.scenes.currentName().empty() ? "(none)" : rt_.scenes.currentName()];
+    if (!rt_.scenes.overlayName().empty()) ++report.scenes[rt_.scenes.overlayName()];
+    if (places_)
+      for (const std::string& place : places_()) ++report.scenes[place];
   };
   seen();
-  for (long i = 0; i < actions && !rt_.exitRequested(); ++i) {
+  const auto began = static_cast<double>(rt_.wallMillis());
+  const auto elapsed = [&] { return static_cast<double>(rt_.wallMillis()) - began; };
+  for (long i = 0; i < actions && !rt_.exitRequested() && !(mostMs && elapsed() >= *mostMs); ++i) {
     std::string what;
     try {
       what = act();
@@ -341,22 +366,27 @@ Monkey::Report Monkey::run(long actions) {
       remember("(threw)");
       report.failures.push_back("action " + std::to_string(i + 1) + ": exception: " + e.what());
       report.actions = i + 1;
-      return report;
+      break;
     }
     remember(what);
     report.actions = i + 1;
     seen();
     const auto failed = check_();
     for (const std::string& f : failed) report.failures.push_back("action " + std::to_string(i + 1) + ": " + f);
-    if (!failed.empty()) return report;
+    if (!failed.empty()) break;
   }
+  report.alerts = alerts_;
+  report.virtualMs = elapsed();
   return report;
 }
 
 std::string Monkey::summary(const Report& report) const {
-  std::string out = "monkey actions " + std::to_string(report.actions) + "\nmonkey scenes";
-  for (const std::string& s : report.scenes) out += " " + s;
-  out += "\nmonkey invariant failures " + std::to_string(report.failures.size()) + "\n";
+  char hours[32];
+  std::snprintf(hours, sizeof hours, "%.2f", report.virtualMs / 3.6e6);
+  std::string out = "monkey actions " + std::to_string(report.actions) + "\nmonkey virtual hours " + hours +
+                    "\nmonkey scenes" + counted(report.scenes) +
+                    "\nmonkey alerts" + counted(report.alerts) + "\nmonkey invariant failures " +
+                    std::to_string(report.failures.size()) + "\n";
   for (const std::string& f : report.failures) out += "monkey failure " + f + "\n";
   if (!report.failures.empty())
     for (const std::string& a : recent_) out += "monkey before it: " + a + "\n";
@@ -378,7 +408,9 @@ std::string Monkey::act() {
     const auto buttons = rt_.native.topAlertButtons();
     const int n = static_cast<int>(random_.range(1, std::max<long long>(1, static_cast<long long>(buttons.size()))));
     const std::string title = rt_.native.topAlertTitle();
+    const std::string message = rt_.native.topAlertMessage();
     rt_.native.answerAlert(n);
+    ++alerts_[title.empty() ? "「" + gist(message) + "」" : title];
     host_.advance(static_cast<double>(random_.range(50, 800)));
     return "alert " + std::to_string(n) + " (" + title + ")";
   }
@@ -405,7 +437,14 @@ std::string Monkey::act() {
 }
 
 std::string Monkey::tapSomething() {
-  const auto found = reachableControls(rt_);
+  auto found = reachableControls(rt_);
+  // Now and then a way onwards, when one shows, so that long runs get everywhere.
+  if (!onwards_.empty() && random_.uniform() < kOnwardsShare) {
+    std::vector<std::pair<ObjectPtr, Bounds>> ways;
+    for (const auto& control : found)
+      if (onwards_.count(control.first->value)) ways.push_back(control);
+    if (!ways.empty()) found = std::move(ways);
+  }
   if (found.empty()) return wait();
   const auto& [obj, b] = found[static_cast<std::size_t>(random_.range(0, static_cast<long long>(found.size()) - 1))];
   const float x = b.xMin + static_cast<float>(random_.uniform()) * (b.xMax - b.xMin);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,14 +83,22 @@ class Monkey {
   using Check = std::function<std::vector<std::string>()>;
   struct Report {
     long actions = 0;
-    std::set<std::string> scenes;       // scenes and overlays seen after an action
+    double virtualMs = 0;                // the wall clock's time over the run, suspensions included
+    std::map<std::string, long> scenes;  // scenes, overlays and named places seen after an action, with how many actions ended there
+    std::map<std::string, long> alerts;  // the titles of the alerts answered, with how many answers
     std::vector<std::string> failures;  // each with the action it followed
   };
 
   Monkey(Runtime& rt, ScriptHost& host, std::uint64_t seed, Check check)
       : rt_(rt), host_(host), random_(seed), check_(std::move(check)) {}
-  // Plays `actions` actions, or until the first failure or an exit.
-  Report run(long actions);
+  // The values of controls that lead on to further places (tabs, menus, list entries): a share
+  // of the taps goes to one of them when one shows.
+  void onwards(std::set<std::string> values) { onwards_ = std::move(values); }
+  // Names what shows beyond the scene and overlay (the game's popups), counted like them.
+  void places(std::function<std::vector<std::string>()> named) { places_ = std::move(named); }
+  // Plays `actions` actions, or until `mostMs` of the wall clock have passed, the first failure
+  // or an exit.
+  Report run(long actions, std::optional<double> mostMs = std::nullopt);
   // The report as lines for the console, with the last actions before the first failure.
   std::string summary(const Report& report) const;
 
@@ -109,6 +118,9 @@ class Monkey {
   Random random_;
   Check check_;
   std::deque<std::string> recent_;  // the last actions, for a failure's report
+  std::map<std::string, long> alerts_;
+  std::set<std::string> onwards_;
+  std::function<std::vector<std::string>()> places_;
 };
 
 }  // namespace platform

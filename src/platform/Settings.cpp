@@ -240,7 +240,7 @@ std::optional<std::string> parseCommandLine(Settings& s, const std::vector<std::
   if (s.monkey && !s.script.empty()) return "--monkey and --script do not go together";
   if (!s.headless && s.autoplay) return "--autoplay needs --headless";
   if (s.autoplay && (s.monkey || !s.script.empty())) return "--autoplay goes with neither --monkey nor --script";
-  if (s.autoplayStage && !s.autoplay) return "--autoplay-stage needs --autoplay";
+  if (s.autoplayStage && !s.autoplay && !s.monkey) return "--autoplay-stage needs --autoplay or --monkey";
   if (s.autoplayLaps && !s.autoplay) return "--autoplay-laps needs --autoplay";
   // One seed names a bot's whole run: the game's draws follow it too unless --seed says otherwise.
   if (s.autoplay && !s.seed) s.seed = s.autoplay;
@@ -263,10 +263,12 @@ std::string optionsHelp() {
          "  --debug                 write the game's debug lines to stderr\n"
          "  --first-frame-exit      exit after the first frame (start-up timing)\n"
          "  --monkey N              headless: N random actions with the game's checks after each\n"
+         "                          (with --seconds: at most that many virtual seconds)\n"
          "  --monkey-faults RATE    with --monkey: the share (0 to 1, default 0.1) of server requests\n"
-         "                          refused, held past the time-out, cut, or answered empty\n"
+         "                          refused, held past the time-out, answered 500, cut, or answered empty\n"
          "  --autoplay SEED         headless: a bot plays the whole game, its choices drawn from SEED\n"
-         "  --autoplay-stage N      with --autoplay: stop once stage N is reached\n"
+         "  --autoplay-stage N      with --autoplay: stop once stage N is reached; with --monkey: the\n"
+         "                          bot plays to stage N first, then the monkey goes on from there\n"
          "  --autoplay-laps N       with --autoplay: play N laps (1 to 100, default 2)\n"
          "  --ads-fail              headless: every ad fails to load\n"
          "  --notify NAME           show the kept reminder NAME on the desktop and quit (its timer runs this)\n"

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "Controller/scenes.hpp"
 #include "Module/invariants.hpp"
 #include "support/Fixture.hpp"
 
@@ -100,4 +101,36 @@ TEST_F(InvariantsTest, TheLoadingModalMayNotOutlastAGiveUp) {
   EXPECT_EQ(joined(checks->failures(), "modal"), "");
   clock.advance(2000);
   EXPECT_NE(joined(checks->failures(), "modal").find("behind the loading modal for"), std::string::npos);
+}
+
+// An answer in flight is the request layer's time-out to bound: a modal standing over a slow
+// answer, and then over the waits before the next attempt, fails only for the waits.
+TEST_F(InvariantsTest, TheLoadingModalCountsOnlyTheWaitsWithNoAnswerInFlight) {
+  const double slowMs = Invariants::kModalMostMs + 10000;
+  rt.setHttp(std::make_unique<platform::ScriptedTransport>([&](const platform::HttpRequest&) {
+    return std::pair{platform::HttpResponse{.status = 500, .body = "", .isError = true, .error = ""}, slowMs};
+  }));
+  app->lib.showModal();
+  clock.advance(1000);
+  rt.http().send({.method = "GET", .url = "http://h/x", .body = "", .headers = {}, .downloadTo = {}}, [](const platform::HttpResponse&) {});
+  clock.advance(slowMs);
+  EXPECT_EQ(rt.http().inFlight(), 0u);
+  EXPECT_EQ(joined(checks->failures(), "modal"), "");
+  clock.advance(Invariants::kModalMostMs);
+  EXPECT_NE(joined(checks->failures(), "modal").find("behind the loading modal for"), std::string::npos);
+}
+
+// The start always awaits something; standing there with nothing asked and no alert is a player
+// kept out for good.
+TEST_F(InvariantsTest, TheStartStandingWithNothingAwaitedIsNamed) {
+  rt.scenes.registerScene(scenes::start, std::make_shared<platform::Scene>());
+  rt.scenes.gotoScene(scenes::start, {});
+  rt.native.showAlert("通信エラー", "", {"OK"});
+  clock.advance(Invariants::kStartIdleMostMs + 1000);
+  EXPECT_EQ(joined(checks->failures(), "start"), "") << "the player is asked";
+  rt.native.answerAlert(1);
+  clock.advance(Invariants::kStartIdleMostMs - 1000);
+  EXPECT_EQ(joined(checks->failures(), "start"), "");
+  clock.advance(2000);
+  EXPECT_NE(joined(checks->failures(), "start").find("at the start with nothing awaited for"), std::string::npos);
 }

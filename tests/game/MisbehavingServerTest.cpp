@@ -5,8 +5,12 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "Module/network.hpp"
+#include "Module/print.hpp"
+#include "server/Server.hpp"
 #include "support/Fixture.hpp"
 
 using namespace game;
@@ -65,4 +69,38 @@ TEST(MisbehavingServer, EmptyAnswersAreAskedForAtMostADozenTimesAMinute) {
   // It did ask, and the game is still one of its scenes.
   EXPECT_GT(server.requests, 0);
   EXPECT_NE(app.scene(app.sceneFlow.currentSceneName()), nullptr);
+}
+
+// A server that holds every request until the client hangs up: with the clock told of the held
+// answers, the request layer's time-out comes on the virtual clock without being waited out in
+// real time (which would be half a minute), and its retry reaches the server again.
+TEST(MisbehavingServer, HeldAnswersTimeOutOnTheVirtualClock) {
+  TempDir dir;
+  server::Config config;
+  config.db = dir.path() / "server.db";
+  config.content = dir.path() / "content";
+  config.log_requests = false;
+  server::Server srv(config);
+  std::atomic<int> asked = 0;
+  srv.injectFaults({.pick = [&] {
+                      ++asked;
+                      return server::Fault::Hold;
+                    },
+                    .hold = std::chrono::minutes(2)});
+  srv.start();
+  platform::Settings settings = testing_support::testSettings(dir.path() / "game");
+  platform::Runtime rt(settings);
+  platform::Headless clock(rt);
+  clock.heldOnPurpose([&] { return srv.holding(); });
+  Print print(false);
+  network layer(rt, print);
+  bool answered = false;
+  layer.request("http://127.0.0.1:" + std::to_string(srv.port()) + "/side/ternoka/solvane/user/init.php", "POST",
+                [&](const Event&) { answered = true; }, {{"uid", "1"}});
+  const auto began = std::chrono::steady_clock::now();
+  clock.runUntil([&] { return asked >= 2; }, network::kTimeoutMs + 5000);
+  EXPECT_GE(asked, 2) << "retried after the time-out";
+  EXPECT_GE(clock.elapsed(), network::kTimeoutMs);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)) << "the time-out was waited out";
+  EXPECT_FALSE(answered);
 }

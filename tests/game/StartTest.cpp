@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Module/network.hpp"
 #include "support/Fixture.hpp"
 #include "support/Taps.hpp"
 
@@ -15,6 +16,7 @@ namespace {
 struct StartTest : AppFixture {
   json adSettings = {{"result", "success"}, {"share", {{"login", {{"comment", "x"}}}}}};
   double adsDelay = 20;
+  int adsRefusals = 0;  // the first this many ad settings requests are answered 500
   std::vector<platform::HttpRequest> sent;
 
   StartTest() {
@@ -25,6 +27,10 @@ struct StartTest : AppFixture {
       a.status = 200;
       a.isError = false;
       const json profile = {{"uid", 8}, {"token", "tk"}, {"login_num", 3}};
+      if (r.url.ends_with("ads/init.php") && adsRefusals > 0) {
+        --adsRefusals;
+        a.status = 500;
+      }
       a.body = r.url.ends_with("story.php") ? json::array({json::array({0, 1, 1, "", "line"})}).dump()
                : r.url.ends_with("register.php") ? json{{"result", "success"}, {"type", "register"}, {"profile", profile}}.dump()
                : r.url.ends_with("user/init.php") ? json{{"result", "success"}, {"type", "login"}, {"profile", profile}}.dump()
@@ -61,6 +67,22 @@ TEST_F(StartTest, FirstStartRegistersOnceAndEntersTheReaderWhenTheAdSettingsCome
   EXPECT_EQ(count("solvane//assets/reward.png"), 1) << "the shop's reward frame, fetched ahead";
   EXPECT_EQ(app->share_data, adSettings["share"]);
   EXPECT_TRUE(app->ads.initialised);
+}
+
+// Ad settings the request layer gave up on do not keep the player at the start for good: they
+// are asked for again once the give-up alert is answered.
+TEST_F(StartTest, AdSettingsGivenUpAreAskedForAgainOnceTheAlertIsAnswered) {
+  adsRefusals = network::kStatusFailures;
+  app->run();
+  ASSERT_TRUE(clock.runUntil([&] { return rt.native.alertOpen(); }, 120000));
+  EXPECT_EQ(rt.native.topAlertTitle(), "通信エラー");
+  EXPECT_EQ(count("ads/init.php"), network::kStatusFailures);
+  clock.advance(60000);
+  EXPECT_EQ(count("ads/init.php"), network::kStatusFailures) << "nothing asked while the alert stands";
+  rt.native.answerAlert(1);
+  clock.advance(network::kStatusRetryMs[network::kStatusFailures - 1] + 1000);
+  EXPECT_EQ(count("ads/init.php"), network::kStatusFailures + 1);
+  EXPECT_EQ(app->sceneFlow.currentSceneName(), "Controller.screen");
 }
 
 TEST_F(StartTest, AReturningPlayerAsksForTheAdSettingsOnceForItsTwoAccountEvents) {

@@ -62,3 +62,45 @@ TEST_F(MonkeyTest, AnExceptionOutOfTheGameIsAFailure) {
   EXPECT_NE(report.failures[0].find("exception: broken"), std::string::npos) << report.failures[0];
   EXPECT_LT(report.actions, 400);
 }
+
+// A long run bounded by the clock stops once that much wall-clock time has passed, within the
+// longest action (a wait of 70 s, or 20 s away and back).
+TEST_F(MonkeyTest, StopsOnceItsTimeHasPassed) {
+  Monkey monkey(rt, clock, 3, [] { return std::vector<std::string>{}; });
+  constexpr double kMost = 10 * 60 * 1000;
+  const auto report = monkey.run(1000000, kMost);
+  EXPECT_LT(report.actions, 1000000);
+  EXPECT_GE(report.virtualMs, kMost);
+  EXPECT_LT(report.virtualMs, kMost + 75000);
+  EXPECT_NE(monkey.summary(report).find("monkey virtual hours 0.1"), std::string::npos) << monkey.summary(report);
+}
+
+// Among many controls, the one leading onwards gets a share of the taps; what the game names
+// beyond its scenes is counted like a scene.
+TEST_F(MonkeyTest, FavoursTheWaysOnwardsAndCountsNamedPlaces) {
+  std::vector<std::shared_ptr<Rect>> decoys;
+  std::vector<Connection> held;
+  for (int i = 0; i < 30; ++i) {
+    decoys.push_back(rt.display.newRect(nullptr, 20.0f * static_cast<float>(i), 1000, 10, 10));
+    held.push_back(decoys.back()->addTapListener([](const TapEvent&) { return true; }));
+  }
+  int onwards = 0;
+  auto way = rt.display.newRect(nullptr, 0, 1100, 10, 10);
+  way->value = "onwards";
+  held.push_back(way->addTapListener([&](const TapEvent&) {
+    ++onwards;
+    return true;
+  }));
+  const auto play = [&](bool favoured) {
+    onwards = 0;
+    Monkey monkey(rt, clock, 5, [] { return std::vector<std::string>{}; });
+    if (favoured) monkey.onwards({"onwards"});
+    monkey.places([] { return std::vector<std::string>{"a popup"}; });
+    const auto report = monkey.run(1000);
+    EXPECT_EQ(report.scenes.at("a popup"), 1001) << "every action, and the start";
+    return onwards;
+  };
+  const int alone = play(false);
+  const int favoured = play(true);
+  EXPECT_GT(favoured, 3 * std::max(alone, 1)) << alone << " taps unfavoured";
+}

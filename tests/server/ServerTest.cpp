@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <thread>
 
 #include "platform/Crypto.hpp"
 #include "server/Backends.hpp"
@@ -608,28 +609,34 @@ INSTANTIATE_TEST_SUITE_P(Backends, ServerAccounts, ::testing::ValuesIn(testing_s
 TEST(ServerFaults, EachDrawnFaultReachesTheClientAsItsKind) {
   TempDir dir;
   std::atomic<int> next = 0;
-  const server::Fault order[] = {server::Fault::Refuse, server::Fault::Cut, server::Fault::Empty, server::Fault::Hold, server::Fault::None};
+  const server::Fault order[] = {server::Fault::Refuse, server::Fault::Cut, server::Fault::Empty, server::Fault::Error,
+                                 server::Fault::Hold, server::Fault::None};
   server::Server srv(testConfig(dir.path()));
-  srv.injectFaults({.pick = [&] { return order[next++ % 5]; }, .hold = std::chrono::milliseconds(50)});
+  // A hold far longer than the client waits: it ends when the client hangs up.
+  srv.injectFaults({.pick = [&] { return order[next++ % std::size(order)]; }, .hold = std::chrono::minutes(2)});
   srv.start();
   httplib::Client client("127.0.0.1", srv.port());
   const std::string path = kBase + "resource/story.php";
 
   const auto refused = client.Get(path.c_str());
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->status, 500);
+  ASSERT_FALSE(refused) << "refused, answered " << refused->status;
+  EXPECT_EQ(refused.error(), httplib::Error::Read) << "closed before a byte of the answer";
   const auto cut = client.Get(path.c_str());
-  EXPECT_TRUE(!cut || cut->body.empty());
+  EXPECT_FALSE(cut) << "the answer's body never comes";
   const auto empty = client.Get(path.c_str());
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->status, 200);
   EXPECT_EQ(empty->body, "");
-  const auto start = std::chrono::steady_clock::now();
+  const auto error = client.Get(path.c_str());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->status, 500);
+
+  client.set_read_timeout(std::chrono::milliseconds(300));
   const auto held = client.Get(path.c_str());
-  ASSERT_TRUE(held);
-  EXPECT_EQ(held->status, 200);
-  EXPECT_EQ(held->body, "[]");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_FALSE(held) << "held past the client's time-out";
+  const auto hungUp = std::chrono::steady_clock::now();
+  while (srv.holding() > 0 && std::chrono::steady_clock::now() - hungUp < std::chrono::seconds(5)) std::this_thread::yield();
+  EXPECT_EQ(srv.holding(), 0u) << "the hold ends when the client hangs up";
   const auto plain = client.Get(path.c_str());
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->body, "[]");
@@ -736,4 +743,37 @@ TEST(ServerVideoKey, KeptByTheDatabaseOrAPrivateFileOrGiven) {
   auto given = testConfig(dir.path());
   given.video_key = key.substr(0, 64);
   EXPECT_EQ(soltOf(given), fromFile);
+
+// A cut answer's request was carried out all the same, as when a connection breaks on the way
+// back: the registration it made is there, and the next one is another account.
+TEST(ServerFaults, ACutAnswersWorkIsDone) {
+  TempDir dir;
+  std::atomic<int> next = 0;
+  server::Server srv(testConfig(dir.path()));
+  srv.injectFaults({.pick = [&] { return next++ == 0 ? server::Fault::Cut : server::Fault::None; }, .hold = {}});
+  srv.start();
+  httplib::Client client("127.0.0.1", srv.port());
+  const auto reg = [&] { return client.Post((kBase + "user/register.php").c_str(), httplib::MultipartFormDataItems{{"app_ver", "1", "", ""}}); };
+  EXPECT_FALSE(reg()) << "cut";
+  const auto second = reg();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(json::parse(second->body).at("profile").at("uid"), 2) << second->body;
+}
+
+// Stopping the server ends a hold at once.
+TEST(ServerFaults, StoppingEndsAHold) {
+  TempDir dir;
+  server::Server srv(testConfig(dir.path()));
+  srv.injectFaults({.pick = [] { return server::Fault::Hold; }, .hold = std::chrono::minutes(2)});
+  srv.start();
+  std::thread waiting([port = srv.port()] {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::minutes(3));
+    (void)client.Get((kBase + "resource/story.php").c_str());
+  });
+  while (srv.holding() == 0) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  srv.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  waiting.join();
 }

@@ -18,6 +18,8 @@ namespace game {
 class play : public Scene {
  public:
   explicit play(App& app);
+  // Whether the candy recovery popup shows.
+  bool recoverShowing() const { return recover_.showing(); }
 
  private:
   void enter(Visit& visit, const json& params) override;

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "App.hpp"
+#include "Controller/play.hpp"
+#include "Controller/scenes.hpp"
 #include "Module/utils.hpp"
 
 namespace game {
@@ -31,14 +33,20 @@ std::string counterFault(const json& record, const char* key, const char* where)
 
 Invariants::Invariants(App& app) : app_(app), damagedAtStart_(undecodableRecords()) {
   frames_ = app.rt.addFrameListener([this](double appMs) {
+    const double step = lastFrame_ < 0 ? 0 : appMs - lastFrame_;
+    lastFrame_ = appMs;
+    const bool asking = app_.rt.native.alertOpen();
+    const bool awaited = app_.rt.http().inFlight() > 0 || app_.fnetwork.pending() > 0;
+    startIdleMs_ = app_.rt.scenes.currentName() == scenes::start && !asking && !awaited ? startIdleMs_ + step : 0;
+    startMostMs_ = std::max(startMostMs_, startIdleMs_);
     // Time behind the modal counts while no alert asks the player anything.
     const auto& modal = app_.lib.loadingModalGroup();
     if (!modal || modal->removed() || app_.rt.native.alertOpen()) {
-      modalSince_ = -1;
+      modalWaitMs_ = 0;
       return;
     }
-    if (modalSince_ < 0) modalSince_ = appMs;
-    modalMostMs_ = std::max(modalMostMs_, appMs - modalSince_);
+    if (app_.rt.http().inFlight() == 0) modalWaitMs_ += step;
+    modalMostMs_ = std::max(modalMostMs_, modalWaitMs_);
   });
 }
 
@@ -77,6 +85,17 @@ std::vector<std::string> Invariants::failures() const {
   if (!overlay.empty() && !app_.scene(overlay)) out.push_back("not an overlay of the game: \"" + overlay + "\"");
   if (modalMostMs_ > kModalMostMs)
     out.push_back("behind the loading modal for " + std::to_string(static_cast<long>(modalMostMs_)) + " ms");
+  if (startMostMs_ > kStartIdleMostMs)
+    out.push_back("at the start with nothing awaited for " + std::to_string(static_cast<long>(startMostMs_)) + " ms");
+  return out;
+}
+
+std::vector<std::string> Invariants::places() const {
+  std::vector<std::string> out;
+  if (app_.review.showing()) out.push_back("review prompt");
+  if (app_.remotePopup.showing()) out.push_back("remote popup");
+  const auto* home = dynamic_cast<const play*>(app_.scene(scenes::play));
+  if (home && app_.rt.scenes.currentName() == scenes::play && home->recoverShowing()) out.push_back("recovery popup");
   return out;
 }
 

@@ -53,7 +53,9 @@ void ads::sendSettingsRequest() {
         const json answer = decodeOutside(e.text("response"));
         adopt(answer.is_object() ? answer : json::object());
       },
-      fields);
+      // The start waits for these settings, so a request given up is sent again once its alert
+      // is answered.
+      fields, [this] { sendSettingsRequest(); });
 }
 
 void ads::adopt(const json& answer) {

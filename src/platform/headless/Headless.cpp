@@ -22,7 +22,7 @@ void Headless::frame() {
   // slow answer is never outrun by virtual time-outs. In the background no answer is delivered
   // and no time-out runs, so time away passes without waiting.
   HttpTransport& http = rt_.http();
-  if (http.realTime() && http.inFlight() > 0 && !rt_.suspended()) {
+  if (http.realTime() && http.inFlight() > (held_ ? held_() : 0) && !rt_.suspended()) {
     const auto now = std::chrono::steady_clock::now();
     if (!paced_) {
       paced_ = true;

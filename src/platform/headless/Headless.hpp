@@ -29,6 +29,10 @@ class Headless : public ScriptHost {
   bool runUntil(const std::function<bool()>& done, double limitMs);
   void frame();
   double elapsed() const { return virtualMs_; }
+  // How many requests in flight a test server is holding unanswered on purpose: while every
+  // request in flight is one of them, virtual time runs ahead of the wall clock, so the game's
+  // time-outs come as they would on a device without waiting them out.
+  void heldOnPurpose(std::function<std::size_t()> count) { held_ = std::move(count); }
 
   // Draws the screen into the offscreen canvas, native controls included: where it changed since
   // the last draw. Returns the canvas (nothing when it cannot be made).
@@ -45,6 +49,7 @@ class Headless : public ScriptHost {
   bool paced_ = false;
   std::chrono::steady_clock::time_point paceReal_;
   double paceVirtual_ = 0;
+  std::function<std::size_t()> held_;
   std::unique_ptr<Canvas> canvas_;
 };
 
