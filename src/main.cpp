@@ -185,9 +185,10 @@ int runHeadless(platform::Runtime& rt, game::App& app, const platform::Settings&
     // fresh start: the bot plays up to the stage asked for first.
     if (s.autoplayStage) {
       game::Autoplay bot(app, headless, s.seed.value_or(0) ^ kAutoplayStream);
-      const auto prepared = bot.run(s.autoplayStage);
+      const auto prepared = bot.run(s.autoplayStage, 1);
       std::cout << "monkey from stage " << prepared.stage << " after "
-                << static_cast<long>(prepared.virtualMs / 1000) << " virtual seconds of the bot\n";
+                << static_cast<long>(prepared.laps.empty() ? 0 : prepared.laps.front().virtualMs / 1000)
+                << " virtual seconds of the bot\n";
       if (!prepared.stuck.empty()) {
         std::cout << game::Autoplay::summary(prepared) << std::flush;
         return 1;

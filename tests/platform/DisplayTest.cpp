@@ -190,8 +190,8 @@ TEST_F(DisplayTest, ACaptureCutToTheScreenIsReadAnewWhenSavedAgain) {
 // Past the budget the kept pictures that nothing shows go least recently loaded first, so the one
 // a screen keeps loading again (a portrait on every line) is not decoded anew each time.
 TEST_F(DisplayTest, PastTheBudgetTheLeastRecentlyLoadedPicturesGoFirst) {
-  // Each 2048 × 2048 picture decodes to 16 MiB: the fifth passes the budget of four.
-  const int side = 2048;
+  // Each 1024 × 1024 picture decodes to 4 MiB: the fifth passes the budget of four.
+  const int side = 1024;
   ASSERT_EQ(4u * side * side * 4, Display::kPictureBudget);
   SDL_Surface* plain = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
   ASSERT_TRUE(plain);

@@ -743,6 +743,7 @@ TEST(ServerVideoKey, KeptByTheDatabaseOrAPrivateFileOrGiven) {
   auto given = testConfig(dir.path());
   given.video_key = key.substr(0, 64);
   EXPECT_EQ(soltOf(given), fromFile);
+}
 
 // A cut answer's request was carried out all the same, as when a connection breaks on the way
 // back: the registration it made is there, and the next one is another account.
