@@ -25,6 +25,11 @@ struct ReminderTest : AppFixture {
     server.answer(notification::kRegistrationPath, {{"id", "reg-1"}, {"recovery", true}});
     start();
   }
+  // The App's exit hands the reminders over and traces it, so it ends while the trace is there.
+  ~ReminderTest() override {
+    app.reset();
+    rt.trace.disable();
+  }
   std::ostringstream trace;
   ScriptedServer server;
   std::vector<std::string> events;
