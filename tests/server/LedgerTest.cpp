@@ -259,8 +259,8 @@ TEST_P(ServerLedger, RefusalsAnswerTheExactReasonAndTheCount) {
 
 TEST_P(ServerLedger, RestoreSettlesConsumedAndOpenDealsButNotUnknownOnes) {
   const auto [a, other, consumed, open, othersDeal] = dealsOfEachKind();
-  const auto restore = [&](const std::string& deal) {
-    return post(*client, "deal/restore.php", a.form({{"transaction_id", "t1"}, {"deal_token", deal}}));
+  const auto restore = [&, &owner = a](const std::string& deal) {
+    return post(*client, "deal/restore.php", owner.form({{"transaction_id", "t1"}, {"deal_token", deal}}));
   };
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(restore(consumed), json({{"result", "success"}, {"deletable", true}, {"consumed", true}, {"deal_token", consumed}}));
