@@ -1,7 +1,7 @@
 # The bot over fresh directories. With STAGE it plays one seed until that stage, with LAPS that many
 # laps, and must get there without a surprise, through the server calls a first start and the
 # readings make; with UNREACHABLE it talks to a server that is not there and must report itself
-# stuck at the start.
+# stuck at the start. CLEAN removes the directories after a passing run.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/docs ${WORK}/tmp)
 set(args --headless --autoplay ${SEED} --clock 1790000000 --documents ${WORK}/docs --temporary ${WORK}/tmp)
@@ -81,4 +81,8 @@ if(DEFINED LAPS)
   endif()
 elseif(NOT record MATCHES "\"storyPhase\":${STAGE}[,}]")
   message(FATAL_ERROR "the saved record is not at stage ${STAGE}: ${record}")
+endif()
+# A passing run leaves nothing behind where CLEAN asks (a folder in memory).
+if(DEFINED CLEAN)
+  file(REMOVE_RECURSE ${WORK})
 endif()
