@@ -62,7 +62,15 @@ App::App(platform::Runtime& runtime, const std::string& serverAddress, bool debu
       browserVideo(*this),
       scenes_(scenes::build(*this)) {
   fnetwork.onForcedLogout = [this](const std::string& url) { user_model.forcedLogout(url); };
-  fnetwork.onAdsType = [this](const std::string& placement) { ads.show(placement); };
+  // A server may call up any placement but a rewarded video, which plays only when the player
+  // asked for it (the scene listening would pay for one it did not offer).
+  fnetwork.onAdsType = [this](const std::string& placement) {
+    if (placement == "rewardedVideo") {
+      dprint(print, "ads_type rewardedVideo is not shown unasked");
+      return;
+    }
+    ads.show(placement);
+  };
   fnetwork.onRemotePopup = [this](const json& popup) {
     rt.trace.line("remote_popup " + popup.dump(-1, ' ', false, json::error_handler_t::replace));
     if (popup.is_string()) remotePopup.showRemotePopup(popup.get<std::string>());

@@ -128,6 +128,22 @@ TEST_F(NetworkTest, AnAnswerThatDoesNotDecodeIsAskedAgainSlowlyAndOrdersFollowAR
   EXPECT_EQ(app->ads.showing_ads.count("interstitial"), 1u);
 }
 
+// An answer's ads_type calls up its placement, but never a rewarded video the player did not ask
+// for: the scene listening for "reward" would pay for it.
+TEST_F(NetworkTest, AnAnswersAdsTypeNeverPlaysARewardedVideoUnasked) {
+  script.push_back({answer(200, R"({"ads_type":"rewardedVideo"})"), 10});
+  testing_support::pastTheStart(*app);
+  int rewards = 0;
+  Listener paid = makeListener([&](const Event& e) { rewards += e.name == "reward"; });
+  app->ads.addEventListener(paid);
+  send();
+  clock.advance(10000);
+  EXPECT_EQ(heard, 1);
+  EXPECT_FALSE(app->ads.videoCard());
+  EXPECT_EQ(app->ads.showing_ads.count("rewardedVideo"), 0u);
+  EXPECT_EQ(rewards, 0);
+}
+
 TEST_F(NetworkTest, AServerAnsweringEmptyAnswersIsAskedAtMostADozenTimesAMinute) {
   script.push_back({answer(200, ""), 10});
   send();
