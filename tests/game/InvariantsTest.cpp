@@ -120,6 +120,21 @@ TEST_F(InvariantsTest, TheLoadingModalCountsOnlyTheWaitsWithNoAnswerInFlight) {
   EXPECT_NE(joined(checks->failures(), "modal").find("behind the loading modal for"), std::string::npos);
 }
 
+// One modal may cover several requests in turn: each answer delivered starts the count again.
+TEST_F(InvariantsTest, TheLoadingModalCountsFromTheLastAnswerDelivered) {
+  rt.setHttp(std::make_unique<platform::ScriptedTransport>([](const platform::HttpRequest&) {
+    return std::pair{platform::HttpResponse{.status = 200, .body = "{}", .isError = false, .error = ""}, 10.0};
+  }));
+  app->lib.showModal();
+  clock.advance(Invariants::kModalMostMs - 1000);
+  app->fnetwork.get("http://h/first", [](const Event&) {});
+  clock.advance(100);
+  clock.advance(Invariants::kModalMostMs - 1000);
+  EXPECT_EQ(joined(checks->failures(), "modal"), "");
+  clock.advance(2000);
+  EXPECT_NE(joined(checks->failures(), "modal").find("behind the loading modal for"), std::string::npos);
+}
+
 // The start always awaits something; standing there with nothing asked and no alert is a player
 // kept out for good.
 TEST_F(InvariantsTest, TheStartStandingWithNothingAwaitedIsNamed) {

@@ -39,9 +39,12 @@ Invariants::Invariants(App& app) : app_(app), damagedAtStart_(undecodableRecords
     const bool awaited = app_.rt.http().inFlight() > 0 || app_.fnetwork.pending() > 0;
     startIdleMs_ = app_.rt.scenes.currentName() == scenes::start && !asking && !awaited ? startIdleMs_ + step : 0;
     startMostMs_ = std::max(startMostMs_, startIdleMs_);
-    // Time behind the modal counts while no alert asks the player anything.
+    // Time behind the modal counts while no alert asks the player anything, from the last answer
+    // delivered: one modal may cover several requests in turn, each with its own retries.
     const auto& modal = app_.lib.loadingModalGroup();
-    if (!modal || modal->removed() || app_.rt.native.alertOpen()) {
+    const std::uint64_t delivered = app_.fnetwork.delivered();
+    if (!modal || modal->removed() || app_.rt.native.alertOpen() || delivered != deliveredSeen_) {
+      deliveredSeen_ = delivered;
       modalWaitMs_ = 0;
       return;
     }

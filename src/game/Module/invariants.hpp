@@ -15,8 +15,8 @@ struct App;
 
 class Invariants {
  public:
-  // The longest the loading modal may stand with no answer in flight and no alert open: the
-  // request layer's waits before its give-up (nine after faulty answers, the transport
+  // The longest the loading modal may stand with no answer in flight, no alert open and no answer
+  // delivered (so within one request's attempts): the request layer's waits before its give-up (nine after faulty answers, the transport
   // failures' budget) and one attempt's time-out of slack for the frames between two requests.
   // Time with an answer in flight is bounded by the layer's own time-out, and not counted.
   static constexpr double kModalMostMs =
@@ -40,7 +40,8 @@ class Invariants {
   App& app_;
   std::map<std::string, std::string> damagedAtStart_;
   double lastFrame_ = -1;    // app clock of the frame before
-  double modalWaitMs_ = 0;   // behind the modal with no answer in flight, since it came up with no alert open
+  double modalWaitMs_ = 0;   // behind the modal with no answer in flight, since the last answer or alert
+  std::uint64_t deliveredSeen_ = 0;  // the request layer's answers delivered, as last seen
   double modalMostMs_ = 0;  // the longest it stayed so far, unreported
   double startIdleMs_ = 0;  // at the start with nothing asked of the network and no alert open
   double startMostMs_ = 0;

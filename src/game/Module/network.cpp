@@ -178,6 +178,7 @@ void network::answered(const std::shared_ptr<Pending>& p, const platform::HttpRe
   }
   pending_.erase(p->id);
   quietUntil_.erase(origin(p->url));
+  ++delivered_;
   p->listener(Event{"networkRequest", {{"status", r.status}, {"response", r.body}, {"isError", r.isError}}});
   orders(p->url, answer);
 }

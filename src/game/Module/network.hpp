@@ -81,6 +81,8 @@ class network {
   std::function<void(const std::string& placement)> onAdsType;
 
   std::size_t pending() const { return pending_.size(); }
+  // Answers handed to their listeners so far.
+  std::uint64_t delivered() const { return delivered_; }
 
  private:
   struct Pending {
@@ -108,6 +110,7 @@ class network {
   platform::Runtime& rt_;
   Print& print_;
   std::map<std::uint64_t, std::shared_ptr<Pending>> pending_;
+  std::uint64_t delivered_ = 0;
   // Per server (scheme, host and port): until when (app clock) a server that a request gave up
   // on for its faulty answers is asked nothing new (one retry's wait after its last answer), so
   // that a request started again from the give-up alert does not ask it at once.
