@@ -41,10 +41,16 @@ std::string hmacSha256Hex(std::string_view key, std::string_view data) {
   return hex(out, len);
 }
 
+std::string randomBytes(std::size_t bytes) {
+  std::string buf(bytes, '\0');
+  if (bytes && RAND_bytes(reinterpret_cast<unsigned char*>(buf.data()), static_cast<int>(bytes)) != 1)
+    throw std::runtime_error("no random bytes");
+  return buf;
+}
+
 std::string randomHex(std::size_t bytes) {
-  std::vector<unsigned char> buf(bytes);
-  if (bytes && RAND_bytes(buf.data(), static_cast<int>(bytes)) != 1) throw std::runtime_error("no random bytes");
-  return hex(buf.data(), buf.size());
+  const std::string buf = randomBytes(bytes);
+  return hex(reinterpret_cast<const unsigned char*>(buf.data()), buf.size());
 }
 
 }  // namespace platform::crypto

@@ -9,7 +9,8 @@ std::string sha1Hex(std::string_view data);
 std::string sha256Hex(std::string_view data);
 // HMAC-SHA256 of `data` under `key`.
 std::string hmacSha256Hex(std::string_view key, std::string_view data);
-// `bytes` random bytes from the operating system's generator, as lower-case hex.
+// `bytes` random bytes from the operating system's generator, as they come and as lower-case hex.
+std::string randomBytes(std::size_t bytes);
 std::string randomHex(std::size_t bytes);
 
 }  // namespace platform::crypto

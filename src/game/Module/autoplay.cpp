@@ -22,8 +22,8 @@ constexpr double kHourMs = 60.0 * 60 * 1000;
 constexpr double kDayMs = 24 * kHourMs;
 // Out of candies, the share of times it puts the game away until tomorrow instead of a video.
 constexpr double kSleepShare = 0.3;
-// The video card pays once it has counted down its 5 s.
-constexpr double kVideoMs = 5600;
+// The video card pays once it has counted down; a little more, so the last second has passed.
+constexpr double kVideoMs = ads::kVideoMs + 600;
 // Icons collected in one tap-game visit before going home to see what the mission says.
 constexpr int kVisitCollections = 60;
 

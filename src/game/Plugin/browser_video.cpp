@@ -1,9 +1,5 @@
 #include "Plugin/browser_video.hpp"
 
-#include <sys/random.h>
-
-#include <stdexcept>
-
 #include "App.hpp"
 #include "platform/Crypto.hpp"
 
@@ -28,12 +24,11 @@ std::string browser_video::newSession() {
   // Bytes past the last whole run of the alphabet are drawn again, so every character is as likely.
   constexpr unsigned kLimit = 256 / kCount * kCount;
   std::string session;
-  while (session.size() < kSessionLength) {
-    unsigned char bytes[16];
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) throw std::runtime_error("no random bytes");
-    for (const unsigned char b : bytes)
+  while (session.size() < kSessionLength)
+    for (const char c : platform::crypto::randomBytes(16)) {
+      const auto b = static_cast<unsigned char>(c);
       if (b < kLimit && session.size() < kSessionLength) session += kAlphabet[b % kCount];
-  }
+    }
   return session;
 }
 
