@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -23,10 +21,6 @@ namespace fs = std::filesystem;
 
 // The solt: the first half of the keyed digest, 128 bits as hex.
 constexpr std::size_t kSoltDigits = 32;
-
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
 
 std::string readKey(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -82,8 +76,8 @@ bool genuine(std::string_view key, std::string_view session, std::string_view so
   if (!wellFormedSession(session)) return false;
   const Proof minted = proofFor(key, session);
   // Both compared whole, so the time taken tells nothing of where a guess went wrong.
-  const bool soltMatches = sameText(minted.solt, solt);
-  const bool hashMatches = sameText(minted.hash, hash);
+  const bool soltMatches = platform::crypto::sameSecret(minted.solt, solt);
+  const bool hashMatches = platform::crypto::sameSecret(minted.hash, hash);
   return soltMatches && hashMatches;
 }
 

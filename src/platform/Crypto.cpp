@@ -1,5 +1,6 @@
 #include "Crypto.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -51,6 +52,10 @@ std::string randomBytes(std::size_t bytes) {
 std::string randomHex(std::size_t bytes) {
   const std::string buf = randomBytes(bytes);
   return hex(reinterpret_cast<const unsigned char*>(buf.data()), buf.size());
+}
+
+bool sameSecret(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace platform::crypto

@@ -12,5 +12,7 @@ std::string hmacSha256Hex(std::string_view key, std::string_view data);
 // `bytes` random bytes from the operating system's generator, as they come and as lower-case hex.
 std::string randomBytes(std::size_t bytes);
 std::string randomHex(std::size_t bytes);
+// Whether two texts are equal, taking as long wherever they differ (for secrets and proofs).
+bool sameSecret(std::string_view a, std::string_view b);
 
 }  // namespace platform::crypto
